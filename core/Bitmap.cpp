@@ -1,0 +1,69 @@
+#include "Bitmap.hpp"
+
+#include "NumberText.hpp"
+
+namespace spot {
+
+namespace {
+
+class HeldRows final : public RowCursor {
+public:
+    explicit HeldRows(std::shared_ptr<const std::vector<std::vector<Cell>>> rows)
+        : rows_(std::move(rows)) {}
+
+    std::span<const Cell> nextPiece() override {
+        if (inRow_) {
+            inRow_ = false;
+            ++next_;
+            return {};
+        }
+        const auto& row = (*rows_)[next_];
+        if (row.empty()) {
+            ++next_;
+            return {};
+        }
+        inRow_ = true;
+        return row;
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::vector<Cell>>> rows_;
+    std::size_t next_ = 0;
+    bool inRow_ = false;
+};
+
+}  // namespace
+
+Rows Rows::of(std::vector<std::vector<Cell>> rows) {
+    auto held = std::make_shared<const std::vector<std::vector<Cell>>>(std::move(rows));
+    const auto count = static_cast<std::int64_t>(held->size());
+    return Rows(count, [held] { return std::make_unique<HeldRows>(held); });
+}
+
+std::vector<std::vector<Cell>> Rows::collect() const {
+    std::vector<std::vector<Cell>> rows;
+    rows.reserve(static_cast<std::size_t>(count_));
+    rows.emplace_back();
+    forEach([&](std::span<const Cell> piece) { rows.back().insert(rows.back().end(), piece.begin(), piece.end()); },
+            [&] { rows.emplace_back(); });
+    rows.pop_back();
+    return rows;
+}
+
+void show(const Bitmap& bitmap, ByteSink& out) {
+    appendLine(out, decimalText(bitmap.width));
+    appendLine(out, decimalText(bitmap.height));
+    bitmap.bitmap.forEach(
+        [&](std::span<const Cell> piece) {
+            while (!piece.empty()) {
+                char* at = out.reserve(piece.size());
+                const std::size_t part = std::min(piece.size(), out.room());
+                for (std::size_t i = 0; i < part; ++i) at[i] = digitChar(piece[i]);
+                out.commit(at + part);
+                piece = piece.subspan(part);
+            }
+        },
+        [&] { out.append('\n'); });
+}
+
+}  // namespace spot

@@ -1,0 +1,33 @@
+#include "ByteSink.hpp"
+
+#include <algorithm>
+
+namespace spot {
+
+ByteSink::ByteSink(Flush flush, std::size_t capacity)
+    : flush_(std::move(flush)) {
+    // The slack past the nominal end lets writers store a few bytes more than they keep.
+    const std::size_t size = std::max(capacity, maxReserve);
+    buffer_ = std::make_unique<char[]>(size + maxReserve);
+    cursor_ = buffer_.get();
+    end_ = buffer_.get() + size;
+}
+
+void ByteSink::drain() {
+    const std::size_t used = static_cast<std::size_t>(cursor_ - buffer_.get());
+    // Reset first: should the flush throw, the sink stays consistent.
+    cursor_ = buffer_.get();
+    if (used > 0) flush_(std::string_view(buffer_.get(), used));
+}
+
+void ByteSink::appendLong(std::string_view text) {
+    while (!text.empty()) {
+        if (room() == 0) drain();
+        const std::size_t part = std::min(room(), text.size());
+        std::memcpy(cursor_, text.data(), part);
+        cursor_ += part;
+        text.remove_prefix(part);
+    }
+}
+
+}  // namespace spot

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace spot {
+
+// The double of exactly the value of a 32-bit integer; every such integer is representable.
+constexpr double i2f(std::int32_t value) { return static_cast<double>(value); }
+
+// The pieces joined into one text.
+inline std::string concat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    std::size_t size = 0;
+    for (const auto piece : pieces) size += piece.size();
+    text.reserve(size);
+    for (const auto piece : pieces) text.append(piece);
+    return text;
+}
+
+// The fault that every designed check raises. Its message begins with "ERROR: " and may
+// contain line feeds; the run frame turns it into the one record of a failed run.
+class RunError : public std::runtime_error {
+public:
+    explicit RunError(const std::string& message) : std::runtime_error(message) {}
+    const char* message() const noexcept { return what(); }
+};
+
+}  // namespace spot

@@ -1,0 +1,122 @@
+#include "RunFrame.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "Common.hpp"
+
+namespace spot {
+
+std::string programName(const char* startedAs) {
+    const std::string_view name = startedAs;
+    const std::size_t slash = name.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+namespace {
+
+constexpr std::string_view opening = "opening the file for writing";
+constexpr std::string_view writing = "writing";
+constexpr std::string_view closing = "closing";
+
+std::string_view kindOf(int error) {
+    switch (error) {
+        case ENOENT: return "the path does not exist";
+        case ENOTDIR: return "a part of the path is not a directory";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EISDIR: return "the path is a directory";
+        case ENOSPC: return "the device is full";
+        case EDQUOT: return "the disk quota is exhausted";
+        case EFBIG: return "the file is too large";
+        case EROFS: return "the file system is read-only";
+        case ENAMETOOLONG: return "the name is too long";
+        case ELOOP: return "too many symbolic links";
+        case ETXTBSY: return "the file is busy";
+        case EIO: return "an input/output error";
+        default: return "the system refused";
+    }
+}
+
+void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw OutputError(path, writing, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void writeStandardError(std::string_view record) {
+    while (!record.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, record.data(), record.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        record.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) throw OutputError(path, opening, errno);
+    }
+    // Closes a file left open by a failure; that failure is the one reported.
+    ~OutputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(std::string_view bytes) { writeAllOrThrow(fd_, bytes, path_); }
+    void close() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw OutputError(path_, closing, errno);
+    }
+
+private:
+    const std::string& path_;
+    int fd_;
+};
+
+}  // namespace
+
+std::string OutputError::record() const {
+    return concat({path, ": ", step, ": ", kindOf(error), " (", std::strerror(error), ")"});
+}
+
+void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write) {
+    OutputFile file(path);
+    ByteSink sink([&](std::string_view chunk) { file.write(chunk); });
+    write(sink);
+    sink.finish();
+    file.close();
+}
+
+int runProgram(int argc, char** argv, std::string_view ownName, std::string_view usageLine,
+               const std::function<void(const std::string& input, const std::string& output)>& run) {
+    const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
+    const std::string name = named ? programName(argv[0]) : std::string(ownName);
+    try {
+        if (argc != 3) throw RunError(concat({"ERROR: Incorrect number of parameters given.\n", usageLine}));
+        run(argv[1], argv[2]);
+        return 0;
+    } catch (const RunError& fault) {
+        writeStandardError(concat({name, ": user error (", fault.message(), ")\n"}));
+    } catch (const OutputError& failure) {
+        writeStandardError(concat({name, ": ", failure.record(), "\n"}));
+    } catch (const std::bad_alloc&) {
+        writeStandardError(concat({name, ": out of memory\n"}));
+    }
+    return 1;
+}
+
+}  // namespace spot

@@ -1,0 +1,304 @@
+#include "SpotRaster.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+#include "Common.hpp"
+
+// Every cell must come out exactly as the plain search would make it: the last disc in
+// file order whose coverage test holds for the cell's centre. The plain search costs
+// width x height x discs tests; this one finds, for each disc, the rows and columns it
+// covers with the exact test itself, and paints each row from the last disc backwards so
+// that every cell is written once and a full row ends the search.
+//
+// What makes that exact: with every step rounded, fl(c - 0.5 - x) never decreases as c
+// grows, and squaring a magnitude and adding a fixed term are monotone, so in a row the
+// covered columns form one run around the column nearest the centre, and the rows a disc
+// reaches form one run too. A square-root estimate finds the ends of a run quickly; the
+// exact test, probed outward or inward from it, decides them.
+
+namespace spot {
+
+namespace {
+
+constexpr Cell background = 7;
+// Columns computed at once; a wider row arrives in several pieces.
+constexpr std::int64_t windowCells = std::int64_t{1} << 16;
+
+double centre(std::int64_t index) { return i2f(static_cast<std::int32_t>(index)) - 0.5; }
+
+double squaredOffset(std::int64_t index, double coordinate) {
+    const double d = centre(index) - coordinate;
+    return d * d;
+}
+
+// floor(t) as an index guess, safe for huge, infinite and NaN values.
+std::int64_t indexGuess(double t) {
+    if (std::isnan(t)) return 0;
+    return static_cast<std::int64_t>(std::floor(std::clamp(t, -0x1p62, 0x1p62)));
+}
+
+// The last index in [lo, hi] for which pred holds, given that it holds at lo and, once
+// false, stays false. Probes outward from the guess in doubling steps, then bisects.
+template <class Pred>
+std::int64_t lastTrue(std::int64_t lo, std::int64_t hi, std::int64_t guess, Pred pred) {
+    std::int64_t good = lo;
+    std::int64_t bad = hi + 1;
+    const std::int64_t start = std::clamp(guess, lo, hi);
+    if (pred(start)) {
+        good = start;
+        for (std::int64_t step = 1; good + step < bad; step *= 2) {
+            if (!pred(good + step)) {
+                bad = good + step;
+                break;
+            }
+            good += step;
+        }
+    } else {
+        bad = start;
+        for (std::int64_t step = 1; bad - step > good; step *= 2) {
+            if (pred(bad - step)) {
+                good = bad - step;
+                break;
+            }
+            bad -= step;
+        }
+    }
+    while (bad - good > 1) {
+        const std::int64_t mid = good + (bad - good) / 2;
+        (pred(mid) ? good : bad) = mid;
+    }
+    return good;
+}
+
+// The first index in [lo, hi] for which pred holds, given that it holds at hi and, once
+// true, stays true.
+template <class Pred>
+std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, std::int64_t guess, Pred pred) {
+    return -lastTrue(-hi, -lo, -guess, [&](std::int64_t i) { return pred(-i); });
+}
+
+// The index in [1, count] whose centre lies nearest the coordinate, as the rounded
+// squared offset sees it.
+std::int64_t nearestIndex(double coordinate, std::int64_t count) {
+    std::int64_t best = std::clamp<std::int64_t>(indexGuess(coordinate) + 1, 1, count);
+    while (best < count && squaredOffset(best + 1, coordinate) < squaredOffset(best, coordinate)) ++best;
+    while (best > 1 && squaredOffset(best - 1, coordinate) < squaredOffset(best, coordinate)) --best;
+    return best;
+}
+
+struct Run {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+// Where one disc can paint: its rows, its nearest column, and its widest column run.
+struct Reach {
+    std::int32_t lowRow = 1;
+    std::int32_t highRow = 0;  // below lowRow: the disc covers no cell
+    std::int32_t nearColumn = 1;
+    std::int32_t firstColumn = 1;
+    std::int32_t lastColumn = 0;
+};
+
+// The run of indices in [1, count] around near whose squared offset, added to the
+// disc's other squared offset, stays within rr; near itself must qualify.
+template <class Covered>
+Run runAround(std::int64_t near, std::int64_t count, double coordinate, double rr, double other, Covered covered) {
+    const double halfWidth = std::sqrt(rr - other);
+    const std::int64_t last = lastTrue(near, count, indexGuess(coordinate + halfWidth + 0.5), covered);
+    const std::int64_t first = firstTrue(1, near, indexGuess(coordinate - halfWidth + 0.5) + 1, covered);
+    return {first, last};
+}
+
+Run columnRun(const Blob& blob, const Reach& reach, std::int64_t width, double rr, double sy) {
+    return runAround(reach.nearColumn, width, blob.x, rr, sy,
+                     [&](std::int64_t c) { return squaredOffset(c, blob.x) + sy <= rr; });
+}
+
+Reach reachOf(const Blob& blob, std::int64_t width, std::int64_t height) {
+    Reach reach;
+    const double rr = blob.radius * blob.radius;
+    const std::int64_t nearColumn = nearestIndex(blob.x, width);
+    const std::int64_t nearRow = nearestIndex(blob.y, height);
+    const double sxMin = squaredOffset(nearColumn, blob.x);
+    const double syMin = squaredOffset(nearRow, blob.y);
+    if (!(sxMin + syMin <= rr)) return reach;
+    const Run rows = runAround(nearRow, height, blob.y, rr, sxMin,
+                               [&](std::int64_t j) { return sxMin + squaredOffset(j, blob.y) <= rr; });
+    reach.lowRow = static_cast<std::int32_t>(rows.first);
+    reach.highRow = static_cast<std::int32_t>(rows.last);
+    reach.nearColumn = static_cast<std::int32_t>(nearColumn);
+    const Run widest = columnRun(blob, reach, width, rr, syMin);
+    reach.firstColumn = static_cast<std::int32_t>(widest.first);
+    reach.lastColumn = static_cast<std::int32_t>(widest.last);
+    return reach;
+}
+
+// What every row shares: the discs, where each can paint, and the painting discs in the
+// order in which the rows from the top first meet them.
+struct RasterPlan {
+    Blobs map;
+    std::vector<Reach> reach;
+    std::vector<std::uint32_t> byHighRow;
+};
+
+std::shared_ptr<const RasterPlan> planOf(Blobs map) {
+    auto plan = std::make_shared<RasterPlan>();
+    const std::int64_t width = map.width;
+    const std::int64_t height = map.height;
+    if (width > 0 && height > 0) {
+        plan->reach.reserve(map.blobs.size());
+        for (std::uint32_t i = 0; i < map.blobs.size(); ++i) {
+            plan->reach.push_back(reachOf(map.blobs[i], width, height));
+            if (plan->reach.back().lowRow <= plan->reach.back().highRow) plan->byHighRow.push_back(i);
+        }
+        std::stable_sort(plan->byHighRow.begin(), plan->byHighRow.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return plan->reach[a].highRow > plan->reach[b].highRow;
+        });
+    }
+    plan->map = std::move(map);
+    return plan;
+}
+
+// The discs whose rows include the current one, by file index: walked from the highest
+// index down, so that the last disc in file order is met first.
+class ActiveDiscs {
+public:
+    explicit ActiveDiscs(std::size_t count) : words_((count + 63) / 64, 0) {}
+    void insert(std::uint32_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    void erase(std::uint32_t i) { words_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
+    // The highest member at or below i, or -1.
+    std::int64_t atOrBelow(std::int64_t i) const {
+        if (i < 0) return -1;
+        std::size_t word = static_cast<std::size_t>(i / 64);
+        std::uint64_t bits = words_[word] & (~std::uint64_t{0} >> (63 - i % 64));
+        while (bits == 0) {
+            if (word == 0) return -1;
+            bits = words_[--word];
+        }
+        return static_cast<std::int64_t>(word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits)));
+    }
+    std::int64_t highest() const { return atOrBelow(static_cast<std::int64_t>(words_.size() * 64) - 1); }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+// A row window being painted: every cell is written once, by the first disc to reach it;
+// "next" skips over painted cells so that a disc only visits the cells still open.
+class Canvas {
+public:
+    explicit Canvas(std::size_t size) : cells_(size), next_(size + 1) {}
+
+    void begin(std::size_t size) {
+        size_ = size;
+        open_ = size;
+        linked_ = false;
+        std::fill_n(cells_.begin(), size, background);
+    }
+    bool full() const { return open_ == 0; }
+    std::span<const Cell> cells() const { return {cells_.data(), size_}; }
+
+    void paint(std::size_t first, std::size_t last, Cell colour) {
+        if (!linked_) {
+            std::iota(next_.begin(), next_.begin() + static_cast<std::ptrdiff_t>(size_ + 1), std::uint32_t{0});
+            linked_ = true;
+        }
+        for (std::size_t i = openAt(first); i <= last; i = openAt(i + 1)) {
+            cells_[i] = colour;
+            next_[i] = static_cast<std::uint32_t>(i + 1);
+            --open_;
+        }
+    }
+
+private:
+    // The first open cell at or after i (size_ when there is none), halving the path.
+    std::size_t openAt(std::size_t i) {
+        while (next_[i] != i) {
+            next_[i] = next_[next_[i]];
+            i = next_[i];
+        }
+        return i;
+    }
+
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> next_;
+    std::size_t size_ = 0;
+    std::size_t open_ = 0;
+    bool linked_ = false;
+};
+
+class RasterCursor final : public RowCursor {
+public:
+    explicit RasterCursor(std::shared_ptr<const RasterPlan> plan)
+        : plan_(std::move(plan)),
+          width_(plan_->map.width),
+          row_(plan_->map.height),
+          active_(plan_->map.blobs.size()),
+          canvas_(static_cast<std::size_t>(std::clamp<std::int64_t>(width_, 0, windowCells))) {}
+
+    std::span<const Cell> nextPiece() override {
+        if (nextColumn_ > width_) {
+            nextColumn_ = 1;
+            --row_;
+            return {};
+        }
+        if (nextColumn_ == 1) admitRowStarters();
+        const std::int64_t first = nextColumn_;
+        const std::int64_t last = std::min(width_, first + windowCells - 1);
+        nextColumn_ = last + 1;
+        paintWindow(first, last);
+        return canvas_.cells();
+    }
+
+private:
+    void admitRowStarters() {
+        const auto& order = plan_->byHighRow;
+        while (admitted_ < order.size() && plan_->reach[order[admitted_]].highRow >= row_)
+            active_.insert(order[admitted_++]);
+    }
+
+    void paintWindow(std::int64_t first, std::int64_t last) {
+        canvas_.begin(static_cast<std::size_t>(last - first + 1));
+        const double cy = centre(row_);
+        for (std::int64_t i = active_.highest(); i >= 0 && !canvas_.full(); i = active_.atOrBelow(i - 1)) {
+            const auto index = static_cast<std::uint32_t>(i);
+            const Reach& reach = plan_->reach[index];
+            if (row_ < reach.lowRow) {
+                active_.erase(index);  // its rows are behind us
+                continue;
+            }
+            if (reach.lastColumn < first || reach.firstColumn > last) continue;
+            const Blob& blob = plan_->map.blobs[index];
+            const double dy = cy - blob.y;
+            const Run run = columnRun(blob, reach, width_, blob.radius * blob.radius, dy * dy);
+            const std::int64_t from = std::max(run.first, first);
+            const std::int64_t to = std::min(run.last, last);
+            if (from <= to)
+                canvas_.paint(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first), blob.colour);
+        }
+    }
+
+    std::shared_ptr<const RasterPlan> plan_;
+    std::int64_t width_;
+    std::int64_t row_;  // row number from the bottom: the first row read is the top one
+    std::int64_t nextColumn_ = 1;
+    std::size_t admitted_ = 0;
+    ActiveDiscs active_;
+    Canvas canvas_;
+};
+
+}  // namespace
+
+Bitmap spotRaster(Blobs blobs) {
+    const std::int32_t width = blobs.width;
+    const std::int32_t height = blobs.height;
+    const std::int64_t rowCount = std::max<std::int32_t>(height, 0);
+    auto plan = planOf(std::move(blobs));
+    return {width, height, Rows(rowCount, [plan] { return std::make_unique<RasterCursor>(plan); })};
+}
+
+}  // namespace spot

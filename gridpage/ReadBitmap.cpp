@@ -1,0 +1,117 @@
+#include "ReadBitmap.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "Common.hpp"
+#include "NumberText.hpp"
+#include "ReadText.hpp"
+
+namespace spot {
+
+namespace {
+
+constexpr HeaderMessages bitmapMessages{
+    "ERROR: Error in the width line of the bitmap (line 1)",
+    "ERROR: The width of a bitmap cannot be zero (line 1)",
+    "ERROR: The height of a bitmap cannot be zero (line 2)",
+};
+
+constexpr std::int64_t firstRowLine = 3;
+// Cells converted at once; a longer row arrives in several pieces.
+constexpr std::size_t pieceCells = std::size_t{1} << 16;
+
+Cell digitValue(char c) { return static_cast<Cell>(c - '0'); }
+bool isPixel(char c) { return c >= '0' && c <= '7'; }
+
+void checkRowCount(const PreparedLines& rows, std::int32_t height) {
+    // A negative height is below every count, so it always has too many lines.
+    const auto count = static_cast<std::int64_t>(rows.count());
+    if (count > height) throw RunError("ERROR: Too many lines in file (more than the specified height)");
+    if (count < height) throw RunError("ERROR: Not enough lines in file (less than the specified height)");
+}
+
+void checkRowWidths(const PreparedLines& rows, std::int32_t width) {
+    std::int64_t row = 0;
+    rows.forEach([&](std::string_view line) {
+        ++row;
+        // The real length is compared: a row of 2^32 more characters must not pass.
+        const auto length = static_cast<std::int64_t>(line.size());
+        if (length == width) return;
+        throw RunError(concat({"ERROR: Row ", decimalText(row), " has ", decimalText(length),
+                               " pixels, not the expected width ", decimalText(width), " (line ",
+                               decimalText(row + firstRowLine - 1), ")"}));
+    });
+}
+
+void checkPixels(const PreparedLines& rows) {
+    std::int64_t row = 0;
+    rows.forEach([&](std::string_view line) {
+        ++row;
+        const auto bad = std::find_if_not(line.begin(), line.end(), isPixel);
+        if (bad == line.end()) return;
+        throw RunError(concat({"ERROR: Pixel at position (", decimalText(bad - line.begin() + 1), ", ",
+                               decimalText(row), ") does not lie within the range 0..7 (line ",
+                               decimalText(row + firstRowLine - 1), ")"}));
+    });
+}
+
+// The rows of a checked file, converted to cell values as they are read.
+class TextRows final : public RowCursor {
+public:
+    TextRows(std::shared_ptr<const std::string> text, std::string_view rows)
+        : text_(std::move(text)), left_(rows), cells_(pieceCells) {}
+
+    std::span<const Cell> nextPiece() override {
+        if (!inRow_) {
+            takeLine();
+            inRow_ = true;
+        }
+        if (line_.empty()) {
+            inRow_ = false;
+            return {};
+        }
+        const std::size_t count = std::min(line_.size(), cells_.size());
+        std::transform(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(count), cells_.begin(), digitValue);
+        line_.remove_prefix(count);
+        return {cells_.data(), count};
+    }
+
+private:
+    void takeLine() {
+        const std::size_t end = left_.find('\n');
+        line_ = trim(left_.substr(0, end));
+        left_.remove_prefix(end == std::string_view::npos ? left_.size() : end + 1);
+    }
+
+    std::shared_ptr<const std::string> text_;
+    std::string_view left_;
+    std::string_view line_;
+    bool inRow_ = false;
+    std::vector<Cell> cells_;
+};
+
+// Checks every row's length, then every pixel; the rows keep the text they convert from.
+Bitmap rowsToBitmap(std::int32_t width, std::int32_t height, const PreparedLines& rows,
+                    std::shared_ptr<const std::string> text) {
+    checkRowWidths(rows, width);
+    checkPixels(rows);
+    return {width, height, Rows(height, [text = std::move(text), region = rows.region()] {
+                return std::make_unique<TextRows>(text, region);
+            })};
+}
+
+Bitmap parseContent(std::shared_ptr<const std::string> text) {
+    const Header header = readHeaderLines(prepareLines(*text), bitmapMessages);
+    checkRowCount(header.body, header.height);
+    return rowsToBitmap(header.width, header.height, header.body, std::move(text));
+}
+
+}  // namespace
+
+Bitmap readBitmap(const std::string& fileName) {
+    return parseContent(
+        std::make_shared<const std::string>(readInputText(fileName, "ERROR: Cannot open bitmap file \"")));
+}
+
+}  // namespace spot

@@ -1,0 +1,28 @@
+#pragma once
+
+// Runs a built program as a user would: real arguments, real files, its exit status and
+// what it wrote to standard output and standard error.
+
+#include <string>
+#include <vector>
+
+namespace spot::testing {
+
+struct ProcessResult {
+    int status = -1;     // exit status, or -1 when the process did not exit normally
+    int signal = 0;      // the signal that ended it, if any
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+struct ProcessOptions {
+    std::string argv0;             // the started name; empty: the program path
+    long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, -1: unchanged
+    bool ignoreFileSizeSignal = false;  // start with SIGXFSZ ignored
+    std::string workingDirectory;  // empty: unchanged
+};
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+}  // namespace spot::testing
