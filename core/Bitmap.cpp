@@ -1,5 +1,8 @@
 #include "Bitmap.hpp"
 
+#include <bit>
+#include <cstring>
+
 #include "NumberText.hpp"
 
 namespace spot {
@@ -50,20 +53,46 @@ std::vector<std::vector<Cell>> Rows::collect() const {
     return rows;
 }
 
+std::size_t equalRun(std::span<const Cell> piece) {
+    const Cell first = piece.front();
+    const std::uint64_t pattern = 0x0101010101010101u * first;
+    std::size_t n = 1;
+    // Eight cells at a time: the first differing byte ends the run.
+    for (; n + 8 <= piece.size(); n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, piece.data() + n, 8);
+        if (const std::uint64_t differs = word ^ pattern; differs != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs) : std::countl_zero(differs);
+            return n + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (n < piece.size() && piece[n] == first) ++n;
+    return n;
+}
+
+namespace {
+
+// Cell values to digit characters, straight into the sink: a loop the compiler vectorises.
+void writeDigits(const Cell* __restrict cells, char* __restrict at, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) at[i] = digitChar(cells[i]);
+}
+
+void showPiece(std::span<const Cell> piece, ByteSink& out) {
+    while (!piece.empty()) {
+        char* at = out.reserve(piece.size());
+        const std::size_t part = std::min(piece.size(), out.room());
+        writeDigits(piece.data(), at, part);
+        out.commit(at + part);
+        piece = piece.subspan(part);
+    }
+}
+
+}  // namespace
+
 void show(const Bitmap& bitmap, ByteSink& out) {
     appendLine(out, decimalText(bitmap.width));
     appendLine(out, decimalText(bitmap.height));
-    bitmap.bitmap.forEach(
-        [&](std::span<const Cell> piece) {
-            while (!piece.empty()) {
-                char* at = out.reserve(piece.size());
-                const std::size_t part = std::min(piece.size(), out.room());
-                for (std::size_t i = 0; i < part; ++i) at[i] = digitChar(piece[i]);
-                out.commit(at + part);
-                piece = piece.subspan(part);
-            }
-        },
-        [&] { out.append('\n'); });
+    bitmap.bitmap.forEach([&](std::span<const Cell> piece) { showPiece(piece, out); }, [&] { out.append('\n'); });
 }
 
 }  // namespace spot

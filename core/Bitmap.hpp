@@ -10,7 +10,9 @@
 
 namespace spot {
 
-using Cell = std::int32_t;
+// A cell holds a colour index. One byte holds every value that the rasteriser and the
+// bitmap reader make, and keeps a row small enough to stay in the cache.
+using Cell = std::uint8_t;
 
 // Walks the rows of a raster once, top row first. Each row arrives as one or more
 // pieces of cells, left to right; an empty piece ends the row, and the next call begins
@@ -60,6 +62,9 @@ struct Bitmap {
     std::int32_t height;
     Rows bitmap;
 };
+
+// How many cells from the start of a non-empty piece hold the same value as the first.
+std::size_t equalRun(std::span<const Cell> piece);
 
 // The digit character of a cell value 0 to 7.
 constexpr char digitChar(Cell value) { return static_cast<char>('0' + value); }

@@ -30,4 +30,18 @@ void ByteSink::appendLong(std::string_view text) {
     }
 }
 
+void ByteSink::appendRepeated(std::string_view pattern, std::size_t times) {
+    const std::size_t size = pattern.size();
+    while (times > 0) {
+        char* at = reserve(maxReserve);
+        const std::size_t count = std::min(times, room() / size);
+        const std::size_t total = count * size;
+        // Copy the pattern once, then double what is there until the stretch is full.
+        std::memcpy(at, pattern.data(), size);
+        for (std::size_t filled = size; filled < total; filled *= 2) std::memcpy(at + filled, at, std::min(filled, total - filled));
+        commit(at + total);
+        times -= count;
+    }
+}
+
 }  // namespace spot

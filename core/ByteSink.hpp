@@ -44,6 +44,9 @@ public:
     std::size_t room() const { return static_cast<std::size_t>(end_ - cursor_); }
     void commit(char* newCursor) { cursor_ = newCursor; }
 
+    // The pattern, at most maxReserve bytes long, written the given number of times.
+    void appendRepeated(std::string_view pattern, std::size_t times);
+
     // Hands what is buffered to the flush function.
     void finish() { drain(); }
 

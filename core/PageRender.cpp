@@ -40,47 +40,41 @@ double cellSize(std::int32_t width, std::int32_t height) {
     return a <= b ? a : b;
 }
 
-// The cell lines of a row piece. Values 0 to 7 take a fixed line from a table, stored
-// as 8 bytes of which the line keeps its own length; any other value is written out.
+// The cell lines of a row piece: "c" + value + " f" (or " sf"). Values 0 to 7 take their
+// line from a table, and a long run of one of them is written as a repeated line.
 class CellLines {
 public:
-    static constexpr std::size_t maxLine = 16;
-
     explicit CellLines(bool outline) : suffix_(outline ? " sf\n" : " f\n") {
-        for (Cell v = 0; v < 8; ++v) {
-            const std::string line = concat({"c", decimalText(v), suffix_});
-            line.copy(table_[static_cast<std::size_t>(v)].data(), line.size());
-        }
-        length_ = 1 + 1 + suffix_.size();
+        for (Cell v = 0; v < 8; ++v) table_[v] = line(v);
     }
 
     void write(std::span<const Cell> piece, ByteSink& out) const {
-        const std::size_t perCell = length_;
         while (!piece.empty()) {
-            // Budget the longest line for every cell: the fast path stores 8 bytes and keeps
-            // perCell of them, a written-out value takes at most "c-2147483648 sf\n".
-            char* at = out.reserve(maxLine * std::min(piece.size(), ByteSink::maxReserve / maxLine));
-            const std::size_t count = std::min(piece.size(), out.room() / maxLine);
-            for (std::size_t i = 0; i < count; ++i) {
-                const Cell v = piece[i];
-                if (static_cast<std::uint32_t>(v) < 8) {
-                    std::memcpy(at, table_[static_cast<std::size_t>(v)].data(), 8);
-                    at += perCell;
-                } else {
-                    const std::string line = concat({"c", decimalText(v), suffix_});
-                    line.copy(at, line.size());
-                    at += line.size();
-                }
+            const std::size_t run = equalRun(piece);
+            const Cell first = piece.front();
+            if (run >= longRun && isColour(first)) {
+                out.appendRepeated(table_[first], run);
+                piece = piece.subspan(run);
+                continue;
             }
-            out.commit(at);
-            piece = piece.subspan(count);
+            const std::size_t part = std::min(piece.size(), block);
+            for (const Cell v : piece.first(part)) {
+                if (isColour(v)) out.append(table_[v]);
+                else out.append(line(v));
+            }
+            piece = piece.subspan(part);
         }
     }
 
 private:
+    static constexpr std::size_t longRun = 16;
+    static constexpr std::size_t block = 64;
+
+    static bool isColour(Cell v) { return v < 8; }
+    std::string line(Cell v) const { return concat({"c", decimalText(v), suffix_}); }
+
     std::string suffix_;
-    std::array<std::array<char, 8>, 8> table_{};
-    std::size_t length_;
+    std::array<std::string, 8> table_;
 };
 
 }  // namespace

@@ -48,7 +48,6 @@ std::string readAll(int fd, std::size_t expected) {
         }
     }
     text.resize(used);
-    text.shrink_to_fit();
     return text;
 }
 

@@ -187,47 +187,85 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
-// A row window being painted: every cell is written once, by the first disc to reach it;
-// "next" skips over painted cells so that a disc only visits the cells still open.
+// A row window being painted: every cell is written once, by the first disc to reach
+// it. Open cells are kept as bits, 64 to a word, and a word whose cells are all painted
+// is skipped over through "nextWord", so a disc only visits the words still open and
+// fills whole open words at once.
 class Canvas {
 public:
-    explicit Canvas(std::size_t size) : cells_(size), next_(size + 1) {}
+    explicit Canvas(std::size_t size) : cells_(size), open_(words(size)), nextWord_(words(size) + 1) {}
 
     void begin(std::size_t size) {
         size_ = size;
-        open_ = size;
+        openCells_ = size;
         linked_ = false;
-        std::fill_n(cells_.begin(), size, background);
     }
-    bool full() const { return open_ == 0; }
-    std::span<const Cell> cells() const { return {cells_.data(), size_}; }
+    bool full() const { return openCells_ == 0; }
 
     void paint(std::size_t first, std::size_t last, Cell colour) {
+        if (!linked_) link();
+        const std::size_t lastWord = last / 64;
+        for (std::size_t w = openWord(first / 64); w <= lastWord; w = openWord(w + 1)) {
+            std::uint64_t mask = open_[w];
+            if (w == first / 64) mask &= ~std::uint64_t{0} << (first % 64);
+            if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - last % 64);
+            fill(w, mask, colour);
+            if (open_[w] == 0) nextWord_[w] = static_cast<std::uint32_t>(w + 1);
+        }
+    }
+
+    // The finished window: cells no disc reached take the background.
+    std::span<const Cell> finish() {
         if (!linked_) {
-            std::iota(next_.begin(), next_.begin() + static_cast<std::ptrdiff_t>(size_ + 1), std::uint32_t{0});
-            linked_ = true;
+            std::fill_n(cells_.begin(), size_, background);
+        } else {
+            for (std::size_t w = 0; w < words(size_); ++w) fill(w, open_[w], background);
         }
-        for (std::size_t i = openAt(first); i <= last; i = openAt(i + 1)) {
-            cells_[i] = colour;
-            next_[i] = static_cast<std::uint32_t>(i + 1);
-            --open_;
-        }
+        return {cells_.data(), size_};
     }
 
 private:
-    // The first open cell at or after i (size_ when there is none), halving the path.
-    std::size_t openAt(std::size_t i) {
-        while (next_[i] != i) {
-            next_[i] = next_[next_[i]];
-            i = next_[i];
+    static std::size_t words(std::size_t cells) { return (cells + 63) / 64; }
+
+    void link() {
+        const std::size_t count = words(size_);
+        std::fill_n(open_.begin(), count, ~std::uint64_t{0});
+        if (size_ % 64 != 0) open_[count - 1] = ~std::uint64_t{0} >> (64 - size_ % 64);
+        std::fill(open_.begin() + static_cast<std::ptrdiff_t>(count), open_.end(), 0);
+        std::iota(nextWord_.begin(), nextWord_.end(), std::uint32_t{0});
+        linked_ = true;
+    }
+
+    // Writes the colour into the cells of word w that the mask selects, and closes them.
+    void fill(std::size_t w, std::uint64_t mask, Cell colour) {
+        Cell* cells = cells_.data() + w * 64;
+        open_[w] &= ~mask;
+        // The selected cells come in a few stretches of consecutive bits: fill each at once.
+        while (mask != 0) {
+            const int start = std::countr_zero(mask);
+            const std::uint64_t from = mask >> start;
+            const int length = from == ~std::uint64_t{0} >> start ? 64 - start : std::countr_one(from);
+            std::fill_n(cells + start, length, colour);
+            openCells_ -= static_cast<std::size_t>(length);
+            mask = length + start == 64 ? 0 : mask & (~std::uint64_t{0} << (start + length));
         }
-        return i;
+    }
+
+    // The first word at or after w with an open cell (the word count when none), halving
+    // the path on the way.
+    std::size_t openWord(std::size_t w) {
+        while (nextWord_[w] != w) {
+            nextWord_[w] = nextWord_[nextWord_[w]];
+            w = nextWord_[w];
+        }
+        return w;
     }
 
     std::vector<Cell> cells_;
-    std::vector<std::uint32_t> next_;
+    std::vector<std::uint64_t> open_;
+    std::vector<std::uint32_t> nextWord_;
     std::size_t size_ = 0;
-    std::size_t open_ = 0;
+    std::size_t openCells_ = 0;
     bool linked_ = false;
 };
 
@@ -251,7 +289,7 @@ public:
         const std::int64_t last = std::min(width_, first + windowCells - 1);
         nextColumn_ = last + 1;
         paintWindow(first, last);
-        return canvas_.cells();
+        return canvas_.finish();
     }
 
 private:
@@ -278,7 +316,8 @@ private:
             const std::int64_t from = std::max(run.first, first);
             const std::int64_t to = std::min(run.last, last);
             if (from <= to)
-                canvas_.paint(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first), blob.colour);
+                canvas_.paint(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first),
+                              static_cast<Cell>(blob.colour));
         }
     }
 

@@ -21,7 +21,7 @@ constexpr std::int64_t firstRowLine = 3;
 // Cells converted at once; a longer row arrives in several pieces.
 constexpr std::size_t pieceCells = std::size_t{1} << 16;
 
-Cell digitValue(char c) { return static_cast<Cell>(c - '0'); }
+std::int32_t digitValue(char c) { return c - '0'; }
 bool isPixel(char c) { return c >= '0' && c <= '7'; }
 
 void checkRowCount(const PreparedLines& rows, std::int32_t height) {
@@ -56,6 +56,10 @@ void checkPixels(const PreparedLines& rows) {
     });
 }
 
+void convert(const char* __restrict digits, Cell* __restrict cells, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) cells[i] = static_cast<Cell>(digitValue(digits[i]));
+}
+
 // The rows of a checked file, converted to cell values as they are read.
 class TextRows final : public RowCursor {
 public:
@@ -72,7 +76,7 @@ public:
             return {};
         }
         const std::size_t count = std::min(line_.size(), cells_.size());
-        std::transform(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(count), cells_.begin(), digitValue);
+        convert(line_.data(), cells_.data(), count);
         line_.remove_prefix(count);
         return {cells_.data(), count};
     }
