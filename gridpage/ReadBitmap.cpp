@@ -1,6 +1,7 @@
 #include "ReadBitmap.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "Common.hpp"
@@ -23,6 +24,21 @@ constexpr std::size_t pieceCells = std::size_t{1} << 16;
 
 std::int32_t digitValue(char c) { return c - '0'; }
 bool isPixel(char c) { return c >= '0' && c <= '7'; }
+
+// Where the first character other than "0" to "7" stands, or the line's length. Eight at a
+// time: a byte is a pixel exactly when its top five bits are those of "0" (0x30).
+std::size_t firstNonPixel(std::string_view line) {
+    constexpr std::uint64_t topBits = 0xF8F8F8F8F8F8F8F8u;
+    constexpr std::uint64_t pixelBits = 0x3030303030303030u;
+    std::size_t at = 0;
+    for (; at + 8 <= line.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + at, 8);
+        if ((word & topBits) != pixelBits) break;
+    }
+    while (at < line.size() && isPixel(line[at])) ++at;
+    return at;
+}
 
 void checkRowCount(const PreparedLines& rows, std::int32_t height) {
     // A negative height is below every count, so it always has too many lines.
@@ -48,9 +64,9 @@ void checkPixels(const PreparedLines& rows) {
     std::int64_t row = 0;
     rows.forEach([&](std::string_view line) {
         ++row;
-        const auto bad = std::find_if_not(line.begin(), line.end(), isPixel);
-        if (bad == line.end()) return;
-        throw RunError(concat({"ERROR: Pixel at position (", decimalText(bad - line.begin() + 1), ", ",
+        const std::size_t bad = firstNonPixel(line);
+        if (bad == line.size()) return;
+        throw RunError(concat({"ERROR: Pixel at position (", decimalText(static_cast<std::int64_t>(bad) + 1), ", ",
                                decimalText(row), ") does not lie within the range 0..7 (line ",
                                decimalText(row + firstRowLine - 1), ")"}));
     });
