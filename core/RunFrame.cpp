@@ -103,8 +103,8 @@ void writeOutputFile(const std::string& path, const std::function<void(ByteSink&
 
 int runProgram(int argc, char** argv, std::string_view ownName, std::string_view usageLine,
                const std::function<void(const std::string& input, const std::string& output)>& run) {
-    const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
-    const std::string name = named ? programName(argv[0]) : std::string(ownName);
+    std::string name = argc > 0 && argv[0] != nullptr ? programName(argv[0]) : "";
+    if (name.empty()) name = ownName;
     try {
         if (argc != 3) throw RunError(concat({"ERROR: Incorrect number of parameters given.\n", usageLine}));
         run(argv[1], argv[2]);

@@ -31,7 +31,7 @@ public:
 };
 
 // Runs one program: input and output are its two arguments. Returns the exit status.
-// ownName leads the records when the process was started without a name.
+// ownName leads the records when the started name is missing or ends in a separator.
 int runProgram(int argc, char** argv, std::string_view ownName, std::string_view usageLine,
                const std::function<void(const std::string& input, const std::string& output)>& run);
 
