@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "Common.hpp"
 
@@ -94,13 +95,18 @@ struct Run {
     std::int64_t last;
 };
 
-// Where one disc can paint: its rows, its nearest column, and its widest column run.
-struct Reach {
-    std::int32_t lowRow = 1;
-    std::int32_t highRow = 0;  // below lowRow: the disc covers no cell
-    std::int32_t nearColumn = 1;
-    std::int32_t firstColumn = 1;
-    std::int32_t lastColumn = 0;
+// One disc that paints, with where it can paint: its rows, its nearest column and its
+// widest column run. Kept compact, since every row walks its active discs.
+struct Disc {
+    double x;
+    double y;
+    double rr;  // radius x radius, as the coverage test squares it
+    std::int32_t lowRow;
+    std::int32_t highRow;
+    std::int32_t nearColumn;
+    std::int32_t firstColumn;
+    std::int32_t lastColumn;
+    Cell colour;
 };
 
 // The run of indices in [1, count] around near whose squared offset, added to the
@@ -113,53 +119,82 @@ Run runAround(std::int64_t near, std::int64_t count, double coordinate, double r
     return {first, last};
 }
 
-Run columnRun(const Blob& blob, const Reach& reach, std::int64_t width, double rr, double sy) {
-    return runAround(reach.nearColumn, width, blob.x, rr, sy,
-                     [&](std::int64_t c) { return squaredOffset(c, blob.x) + sy <= rr; });
+Run columnRun(const Disc& disc, std::int64_t width, double sy) {
+    return runAround(disc.nearColumn, width, disc.x, disc.rr, sy,
+                     [&](std::int64_t c) { return squaredOffset(c, disc.x) + sy <= disc.rr; });
 }
 
-Reach reachOf(const Blob& blob, std::int64_t width, std::int64_t height) {
-    Reach reach;
+// The disc of a blob, or nothing when it covers no cell centre.
+std::optional<Disc> discOf(const Blob& blob, std::int64_t width, std::int64_t height) {
     const double rr = blob.radius * blob.radius;
     const std::int64_t nearColumn = nearestIndex(blob.x, width);
     const std::int64_t nearRow = nearestIndex(blob.y, height);
     const double sxMin = squaredOffset(nearColumn, blob.x);
     const double syMin = squaredOffset(nearRow, blob.y);
-    if (!(sxMin + syMin <= rr)) return reach;
+    if (!(sxMin + syMin <= rr)) return std::nullopt;
     const Run rows = runAround(nearRow, height, blob.y, rr, sxMin,
                                [&](std::int64_t j) { return sxMin + squaredOffset(j, blob.y) <= rr; });
-    reach.lowRow = static_cast<std::int32_t>(rows.first);
-    reach.highRow = static_cast<std::int32_t>(rows.last);
-    reach.nearColumn = static_cast<std::int32_t>(nearColumn);
-    const Run widest = columnRun(blob, reach, width, rr, syMin);
-    reach.firstColumn = static_cast<std::int32_t>(widest.first);
-    reach.lastColumn = static_cast<std::int32_t>(widest.last);
-    return reach;
+    Disc disc{blob.x, blob.y, rr, static_cast<std::int32_t>(rows.first), static_cast<std::int32_t>(rows.last),
+              static_cast<std::int32_t>(nearColumn), 0, 0, static_cast<Cell>(blob.colour)};
+    const Run widest = columnRun(disc, width, syMin);
+    disc.firstColumn = static_cast<std::int32_t>(widest.first);
+    disc.lastColumn = static_cast<std::int32_t>(widest.last);
+    return disc;
 }
 
-// What every row shares: the discs, where each can paint, and the painting discs in the
-// order in which the rows from the top first meet them.
+// Whether the disc covers every cell. Covering the four corner centres is enough: the
+// covered rows form one run, and in each row the covered columns do, over the whole row
+// wherever they do in the top and the bottom row.
+bool reachesAllRows(const Disc& disc, std::int64_t height) { return disc.lowRow == 1 && disc.highRow == height; }
+
+bool coversAll(const Blob& blob, std::int64_t width, std::int64_t height) {
+    const double left = centre(1);
+    const double right = centre(width);
+    const double bottom = centre(1);
+    const double top = centre(height);
+    return covers(blob, left, bottom) && covers(blob, right, bottom) && covers(blob, left, top) &&
+           covers(blob, right, top);
+}
+
+// What every row shares: the discs that can show, in file order, and their order of
+// admission, as the rows from the top first meet them.
 struct RasterPlan {
-    Blobs map;
-    std::vector<Reach> reach;
-    std::vector<std::uint32_t> byHighRow;
+    std::vector<Disc> discs;
+    // (rows above the disc's top row) << 32 | disc index, in increasing order
+    std::vector<std::uint64_t> admission;
 };
 
-std::shared_ptr<const RasterPlan> planOf(Blobs map) {
+// Sorts the admission keys by their upper half, keeping the order of equal ones: two
+// stable counting passes of 16 bits each, in time linear in the number of discs.
+void sortByRowsAbove(std::vector<std::uint64_t>& keys) {
+    std::vector<std::uint64_t> sorted(keys.size());
+    for (const int shift : {32, 48}) {
+        std::vector<std::size_t> start(std::size_t{1} << 16, 0);
+        for (const auto key : keys) ++start[(key >> shift) & 0xffff];
+        std::exclusive_scan(start.begin(), start.end(), start.begin(), std::size_t{0});
+        for (const auto key : keys) sorted[start[(key >> shift) & 0xffff]++] = key;
+        keys.swap(sorted);
+    }
+}
+
+std::shared_ptr<const RasterPlan> planOf(const Blobs& map) {
     auto plan = std::make_shared<RasterPlan>();
     const std::int64_t width = map.width;
     const std::int64_t height = map.height;
-    if (width > 0 && height > 0) {
-        plan->reach.reserve(map.blobs.size());
-        for (std::uint32_t i = 0; i < map.blobs.size(); ++i) {
-            plan->reach.push_back(reachOf(map.blobs[i], width, height));
-            if (plan->reach.back().lowRow <= plan->reach.back().highRow) plan->byHighRow.push_back(i);
-        }
-        std::stable_sort(plan->byHighRow.begin(), plan->byHighRow.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return plan->reach[a].highRow > plan->reach[b].highRow;
-        });
+    if (width <= 0 || height <= 0) return plan;
+    plan->discs.reserve(map.blobs.size());
+    // From the last disc backwards: one that covers every cell hides all before it.
+    for (auto blob = map.blobs.rbegin(); blob != map.blobs.rend(); ++blob) {
+        const auto disc = discOf(*blob, width, height);
+        if (!disc) continue;
+        plan->discs.push_back(*disc);
+        if (reachesAllRows(*disc, height) && coversAll(*blob, width, height)) break;
     }
-    plan->map = std::move(map);
+    std::reverse(plan->discs.begin(), plan->discs.end());
+    plan->admission.reserve(plan->discs.size());
+    for (std::uint32_t i = 0; i < plan->discs.size(); ++i)
+        plan->admission.push_back(static_cast<std::uint64_t>(height - plan->discs[i].highRow) << 32 | i);
+    sortByRowsAbove(plan->admission);
     return plan;
 }
 
@@ -206,12 +241,19 @@ public:
         if (!linked_) link();
         const std::size_t lastWord = last / 64;
         for (std::size_t w = openWord(first / 64); w <= lastWord; w = openWord(w + 1)) {
-            std::uint64_t mask = open_[w];
-            if (w == first / 64) mask &= ~std::uint64_t{0} << (first % 64);
-            if (w == lastWord) mask &= ~std::uint64_t{0} >> (63 - last % 64);
-            fill(w, mask, colour);
+            fill(w, open_[w] & wordMask(w, first, last), colour);
             if (open_[w] == 0) nextWord_[w] = static_cast<std::uint32_t>(w + 1);
         }
+    }
+
+    // Whether any cell in [first, last] is still open.
+    bool anyOpen(std::size_t first, std::size_t last) {
+        if (!linked_) return true;
+        const std::size_t lastWord = last / 64;
+        for (std::size_t w = openWord(first / 64); w <= lastWord; w = openWord(w + 1)) {
+            if ((open_[w] & wordMask(w, first, last)) != 0) return true;
+        }
+        return false;
     }
 
     // The finished window: cells no disc reached take the background.
@@ -251,6 +293,14 @@ private:
         }
     }
 
+    // The bits of word w that lie in [first, last].
+    static std::uint64_t wordMask(std::size_t w, std::size_t first, std::size_t last) {
+        std::uint64_t mask = ~std::uint64_t{0};
+        if (w == first / 64) mask &= ~std::uint64_t{0} << (first % 64);
+        if (w == last / 64) mask &= ~std::uint64_t{0} >> (63 - last % 64);
+        return mask;
+    }
+
     // The first word at or after w with an open cell (the word count when none), halving
     // the path on the way.
     std::size_t openWord(std::size_t w) {
@@ -271,11 +321,12 @@ private:
 
 class RasterCursor final : public RowCursor {
 public:
-    explicit RasterCursor(std::shared_ptr<const RasterPlan> plan)
+    RasterCursor(std::shared_ptr<const RasterPlan> plan, std::int32_t width, std::int32_t height)
         : plan_(std::move(plan)),
-          width_(plan_->map.width),
-          row_(plan_->map.height),
-          active_(plan_->map.blobs.size()),
+          width_(width),
+          row_(height),
+          height_(height),
+          active_(plan_->discs.size()),
           canvas_(static_cast<std::size_t>(std::clamp<std::int64_t>(width_, 0, windowCells))) {}
 
     std::span<const Cell> nextPiece() override {
@@ -294,36 +345,42 @@ public:
 
 private:
     void admitRowStarters() {
-        const auto& order = plan_->byHighRow;
-        while (admitted_ < order.size() && plan_->reach[order[admitted_]].highRow >= row_)
-            active_.insert(order[admitted_++]);
+        const auto& admission = plan_->admission;
+        const auto rowsAbove = static_cast<std::uint64_t>(height_ - row_);
+        for (; admitted_ < admission.size() && admission[admitted_] >> 32 <= rowsAbove; ++admitted_)
+            active_.insert(static_cast<std::uint32_t>(admission[admitted_]));
     }
 
     void paintWindow(std::int64_t first, std::int64_t last) {
         canvas_.begin(static_cast<std::size_t>(last - first + 1));
         const double cy = centre(row_);
+        const auto& discs = plan_->discs;
         for (std::int64_t i = active_.highest(); i >= 0 && !canvas_.full(); i = active_.atOrBelow(i - 1)) {
             const auto index = static_cast<std::uint32_t>(i);
-            const Reach& reach = plan_->reach[index];
-            if (row_ < reach.lowRow) {
+            const Disc& disc = discs[index];
+            if (row_ < disc.lowRow) {
                 active_.erase(index);  // its rows are behind us
                 continue;
             }
-            if (reach.lastColumn < first || reach.firstColumn > last) continue;
-            const Blob& blob = plan_->map.blobs[index];
-            const double dy = cy - blob.y;
-            const Run run = columnRun(blob, reach, width_, blob.radius * blob.radius, dy * dy);
-            const std::int64_t from = std::max(run.first, first);
-            const std::int64_t to = std::min(run.last, last);
-            if (from <= to)
-                canvas_.paint(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first),
-                              static_cast<Cell>(blob.colour));
+            // Skip a disc whose widest stretch here is painted already: it cannot show.
+            const std::int64_t from = std::max<std::int64_t>(disc.firstColumn, first);
+            const std::int64_t to = std::min<std::int64_t>(disc.lastColumn, last);
+            if (from > to || !canvas_.anyOpen(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first)))
+                continue;
+            const double dy = cy - disc.y;
+            const Run run = columnRun(disc, width_, dy * dy);
+            const std::int64_t paintFrom = std::max(run.first, first);
+            const std::int64_t paintTo = std::min(run.last, last);
+            if (paintFrom <= paintTo)
+                canvas_.paint(static_cast<std::size_t>(paintFrom - first), static_cast<std::size_t>(paintTo - first),
+                              disc.colour);
         }
     }
 
     std::shared_ptr<const RasterPlan> plan_;
     std::int64_t width_;
     std::int64_t row_;  // row number from the bottom: the first row read is the top one
+    std::int64_t height_;
     std::int64_t nextColumn_ = 1;
     std::size_t admitted_ = 0;
     ActiveDiscs active_;
@@ -336,8 +393,10 @@ Bitmap spotRaster(Blobs blobs) {
     const std::int32_t width = blobs.width;
     const std::int32_t height = blobs.height;
     const std::int64_t rowCount = std::max<std::int32_t>(height, 0);
-    auto plan = planOf(std::move(blobs));
-    return {width, height, Rows(rowCount, [plan] { return std::make_unique<RasterCursor>(plan); })};
+    // The plan holds all the rows need; the discs that cannot show are dropped with blobs.
+    auto plan = planOf(blobs);
+    return {width, height,
+            Rows(rowCount, [plan, width, height] { return std::make_unique<RasterCursor>(plan, width, height); })};
 }
 
 }  // namespace spot
