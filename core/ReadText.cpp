@@ -1,11 +1,13 @@
 #include "ReadText.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "Common.hpp"
 
@@ -35,8 +37,26 @@ private:
 
 // Reads to the end of the file, or to the first failure, into one buffer sized from the
 // file's length and grown only when the file turns out longer.
+// A large text is held in huge pages where the system offers them: a 100 MB bitmap
+// then costs fifty page faults, not twenty-five thousand.
+void preferHugePages(std::string& text, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    text.reserve(size);
+    const auto begin = (reinterpret_cast<std::uintptr_t>(text.data()) + huge - 1) & ~(huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + size) & ~(huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)text;
+    (void)size;
+#endif
+}
+
 std::string readAll(int fd, std::size_t expected) {
-    std::string text(std::max<std::size_t>(expected + 1, 4096), '\0');
+    std::string text;
+    const std::size_t size = std::max<std::size_t>(expected + 1, 4096);
+    preferHugePages(text, size);
+    text.resize(size);
     std::size_t used = 0;
     for (;;) {
         if (used == text.size()) text.resize(text.size() * 2);
@@ -66,7 +86,12 @@ std::string readInputText(const std::string& name, std::string_view openLead) {
 
 std::uint64_t PreparedLines::count() const {
     if (region_.empty()) return 0;
-    return static_cast<std::uint64_t>(std::count(region_.begin(), region_.end(), '\n')) + 1;
+    // memchr jumps from line feed to line feed far faster than a byte-wise count.
+    std::uint64_t lines = 1;
+    const char* end = region_.data() + region_.size();
+    for (const char* at = region_.data(); (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+        ++lines;
+    return lines;
 }
 
 PreparedLines PreparedLines::rest() const {
