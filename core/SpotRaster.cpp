@@ -241,7 +241,12 @@ public:
         if (!linked_) link();
         const std::size_t lastWord = last / 64;
         for (std::size_t w = openWord(first / 64); w <= lastWord; w = openWord(w + 1)) {
-            fill(w, open_[w] & wordMask(w, first, last), colour);
+            const std::uint64_t mask = wordMask(w, first, last);
+            if ((open_[w] & mask) == ~std::uint64_t{0}) {
+                w = fillOpenWords(w, lastWord - (last % 64 == 63 ? 0 : 1), colour);
+                continue;
+            }
+            fill(w, open_[w] & mask, colour);
             if (open_[w] == 0) nextWord_[w] = static_cast<std::uint32_t>(w + 1);
         }
     }
@@ -261,7 +266,10 @@ public:
         if (!linked_) {
             std::fill_n(cells_.begin(), size_, background);
         } else {
-            for (std::size_t w = 0; w < words(size_); ++w) fill(w, open_[w], background);
+            for (std::size_t w = 0; w < words(size_); ++w) {
+                if (open_[w] == ~std::uint64_t{0}) w = fillOpenWords(w, words(size_) - 1, background);
+                else fill(w, open_[w], background);
+            }
         }
         return {cells_.data(), size_};
     }
@@ -276,6 +284,21 @@ private:
         std::fill(open_.begin() + static_cast<std::ptrdiff_t>(count), open_.end(), 0);
         std::iota(nextWord_.begin(), nextWord_.end(), std::uint32_t{0});
         linked_ = true;
+    }
+
+    // Fills the stretch of wholly open words from w (open itself) up to at most limit,
+    // at once, closes them, and returns the last word of the stretch.
+    std::size_t fillOpenWords(std::size_t w, std::size_t limit, Cell colour) {
+        std::size_t end = w;
+        while (end < limit && open_[end + 1] == ~std::uint64_t{0}) ++end;
+        std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(w * 64),
+                  cells_.begin() + static_cast<std::ptrdiff_t>((end + 1) * 64), colour);
+        for (std::size_t k = w; k <= end; ++k) {
+            open_[k] = 0;
+            nextWord_[k] = static_cast<std::uint32_t>(end + 1);
+        }
+        openCells_ -= (end + 1 - w) * 64;
+        return end;
     }
 
     // Writes the colour into the cells of word w that the mask selects, and closes them.
