@@ -1,7 +1,6 @@
 #include "ReadText.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,25 +36,11 @@ private:
 
 // Reads to the end of the file, or to the first failure, into one buffer sized from the
 // file's length and grown only when the file turns out longer.
-// A large text is held in huge pages where the system offers them: a 100 MB bitmap
-// then costs fifty page faults, not twenty-five thousand.
-void preferHugePages(std::string& text, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    text.reserve(size);
-    const auto begin = (reinterpret_cast<std::uintptr_t>(text.data()) + huge - 1) & ~(huge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + size) & ~(huge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)text;
-    (void)size;
-#endif
-}
-
 std::string readAll(int fd, std::size_t expected) {
     std::string text;
     const std::size_t size = std::max<std::size_t>(expected + 1, 4096);
-    preferHugePages(text, size);
+    text.reserve(size);
+    preferHugePages(text.data(), size);
     text.resize(size);
     std::size_t used = 0;
     for (;;) {

@@ -183,6 +183,7 @@ std::shared_ptr<const RasterPlan> planOf(const Blobs& map) {
     const std::int64_t height = map.height;
     if (width <= 0 || height <= 0) return plan;
     plan->discs.reserve(map.blobs.size());
+    preferHugePages(plan->discs.data(), map.blobs.size() * sizeof(Disc));
     // From the last disc backwards: one that covers every cell hides all before it.
     for (auto blob = map.blobs.rbegin(); blob != map.blobs.rend(); ++blob) {
         const auto disc = discOf(*blob, width, height);
