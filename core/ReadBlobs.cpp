@@ -95,7 +95,9 @@ std::vector<Blob> checkBlobLines(const PreparedLines& blobLines) {
     std::uint64_t firstFailure[passCount] = {none, none, none, none};
     bool anyFailure = false;
     std::vector<Blob> blobs;
-    blobs.reserve(blobLines.count());
+    // A blob line takes at least eight bytes ("0 0 0 0" and its line feed): reserving by
+    // that bound keeps a file of blank lines from asking for far more than its size.
+    blobs.reserve(std::min<std::uint64_t>(blobLines.count(), blobLines.region().size() / 8 + 1));
     std::uint64_t blob = 0;
     blobLines.forEach([&](std::string_view line) {
         ++blob;

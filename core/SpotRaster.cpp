@@ -1,6 +1,7 @@
 #include "SpotRaster.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numeric>
@@ -164,15 +165,15 @@ struct RasterPlan {
     std::vector<std::uint64_t> admission;
 };
 
-// Sorts the admission keys by their upper half, keeping the order of equal ones: two
-// stable counting passes of 16 bits each, in time linear in the number of discs.
+// Sorts the admission keys by their upper half, keeping the order of equal ones: four
+// stable counting passes of 8 bits each, in time linear in the number of discs.
 void sortByRowsAbove(std::vector<std::uint64_t>& keys) {
     std::vector<std::uint64_t> sorted(keys.size());
-    for (const int shift : {32, 48}) {
-        std::vector<std::size_t> start(std::size_t{1} << 16, 0);
-        for (const auto key : keys) ++start[(key >> shift) & 0xffff];
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> start{};
+        for (const auto key : keys) ++start[(key >> shift) & 0xff];
         std::exclusive_scan(start.begin(), start.end(), start.begin(), std::size_t{0});
-        for (const auto key : keys) sorted[start[(key >> shift) & 0xffff]++] = key;
+        for (const auto key : keys) sorted[start[(key >> shift) & 0xff]++] = key;
         keys.swap(sorted);
     }
 }
