@@ -36,10 +36,13 @@ double squaredOffset(std::int64_t index, double coordinate) {
     return d * d;
 }
 
-// floor(t) as an index guess, safe for huge, infinite and NaN values.
+// floor(t) as an index guess, safe for huge, infinite and NaN values. Truncation and a
+// correction, since without SSE4.1 std::floor is a library call on this hot path.
 std::int64_t indexGuess(double t) {
     if (std::isnan(t)) return 0;
-    return static_cast<std::int64_t>(std::floor(std::clamp(t, -0x1p62, 0x1p62)));
+    const double clamped = std::clamp(t, -0x1p62, 0x1p62);
+    const auto truncated = static_cast<std::int64_t>(clamped);
+    return static_cast<double>(truncated) > clamped ? truncated - 1 : truncated;
 }
 
 // The last index in [lo, hi] for which pred holds, given that it holds at lo and, once
