@@ -119,46 +119,12 @@ namespace {
 constexpr std::string_view workedMap = "3\n3\n1 1 1 1\n2 2 1 4\n0.5 2.5 1 2\n";
 constexpr std::string_view workedBitmap = "3\n3\n224\n244\n117\n";
 
-// The page of that raster, written out in full.
-constexpr std::string_view workedPage =
-    "%!PS-Adobe-2.0\n"
-    "%%BoundingBox: 0 0 596 842\n"
-    "%%EndComments\n"
-    "/c0 { 0 0 0 } def\n"
-    "/c1 { 0 0 1 } def\n"
-    "/c2 { 1 0 0 } def\n"
-    "/c3 { 1 0 1 } def\n"
-    "/c4 { 0 1 0 } def\n"
-    "/c5 { 0 1 1 } def\n"
-    "/c6 { 1 1 0 } def\n"
-    "/c7 { 1 1 1 } def\n"
-    "/xc 0 def /yc 0 def\n"
-    "/f { newpath 100 xc sze mul add 842 100 sub yc sze mul sub moveto\n"
-    "      sze 0 rlineto 0 sze neg rlineto sze neg 0 rlineto closepath\n"
-    "      setrgbcolor fill /xc xc 1 add def\n"
-    "} def\n"
-    "/sf { newpath 100 xc sze mul add 842 100 sub yc sze mul sub moveto\n"
-    "      sze 0 rlineto 0 sze neg rlineto sze neg 0 rlineto closepath\n"
-    "      gsave setrgbcolor fill grestore c0 setrgbcolor stroke /xc xc 1 add def\n"
-    "} def\n"
-    "/down { /xc 0 def /yc yc 1 add def } def\n"
-    "/sze 133.33333333333334 def\n"
-    "c2 f\n"
-    "c2 f\n"
-    "c4 f\n"
-    "down\n"
-    "c2 f\n"
-    "c4 f\n"
-    "c4 f\n"
-    "down\n"
-    "c1 f\n"
-    "c1 f\n"
-    "c7 f\n"
-    "down\n"
-    "c0 setrgbcolor newpath 100 742 moveto\n"
-    "sze 3 mul 0 rlineto 0 sze 3 mul neg rlineto sze 3 mul neg 0 rlineto closepath\n"
-    "stroke\n"
-    "showpage\n";
+// The page of that raster: the prologue, the size line, nine cells in three rows and
+// the frame of 3 x 3 cells.
+const std::string& workedPage() {
+    static const std::string page = pageText("133.33333333333334", 3, 3, pageBody({"224", "244", "117"}));
+    return page;
+}
 
 }  // namespace
 
@@ -168,7 +134,7 @@ const Program& spotpage() {
                                  Input::BlobsMap,
                                  "Usage spotpage <blobs-file> <ps-file>",
                                  std::string(workedMap),
-                                 std::string(workedPage)};
+                                 workedPage()};
     return program;
 }
 
@@ -188,7 +154,7 @@ const Program& gridpage() {
                                  Input::Bitmap,
                                  "Usage gridpage <bitmap-file> <ps-file>",
                                  std::string(workedBitmap),
-                                 std::string(workedPage)};
+                                 workedPage()};
     return program;
 }
 
