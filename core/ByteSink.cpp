@@ -6,9 +6,8 @@ namespace spot {
 
 ByteSink::ByteSink(Flush flush, std::size_t capacity)
     : flush_(std::move(flush)) {
-    // The slack past the nominal end lets writers store a few bytes more than they keep.
     const std::size_t size = std::max(capacity, maxReserve);
-    buffer_ = std::make_unique<char[]>(size + maxReserve);
+    buffer_ = std::make_unique<char[]>(size);
     cursor_ = buffer_.get();
     end_ = buffer_.get() + size;
 }

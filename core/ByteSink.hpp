@@ -15,7 +15,7 @@ class ByteSink {
 public:
     using Flush = std::function<void(std::string_view)>;
     static constexpr std::size_t defaultCapacity = std::size_t{1} << 20;
-    // Room that reserve() can always grant, and that fast writers may overshoot into.
+    // Room that reserve() can always grant.
     static constexpr std::size_t maxReserve = 4096;
 
     explicit ByteSink(Flush flush, std::size_t capacity = defaultCapacity);
