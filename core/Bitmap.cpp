@@ -1,8 +1,5 @@
 #include "Bitmap.hpp"
 
-#include <bit>
-#include <cstring>
-
 #include "NumberText.hpp"
 
 namespace spot {
@@ -51,23 +48,6 @@ std::vector<std::vector<Cell>> Rows::collect() const {
             [&] { rows.emplace_back(); });
     rows.pop_back();
     return rows;
-}
-
-std::size_t equalRun(std::span<const Cell> piece) {
-    const Cell first = piece.front();
-    const std::uint64_t pattern = 0x0101010101010101u * first;
-    std::size_t n = 1;
-    // Eight cells at a time: the first differing byte ends the run.
-    for (; n + 8 <= piece.size(); n += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, piece.data() + n, 8);
-        if (const std::uint64_t differs = word ^ pattern; differs != 0) {
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs) : std::countl_zero(differs);
-            return n + static_cast<std::size_t>(bit / 8);
-        }
-    }
-    while (n < piece.size() && piece[n] == first) ++n;
-    return n;
 }
 
 namespace {

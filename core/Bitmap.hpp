@@ -63,9 +63,6 @@ struct Bitmap {
     Rows bitmap;
 };
 
-// How many cells from the start of a non-empty piece hold the same value as the first.
-std::size_t equalRun(std::span<const Cell> piece);
-
 // The digit character of a cell value 0 to 7.
 constexpr char digitChar(Cell value) { return static_cast<char>('0' + value); }
 

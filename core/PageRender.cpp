@@ -1,6 +1,8 @@
 #include "PageRender.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "Common.hpp"
@@ -38,6 +40,24 @@ double cellSize(std::int32_t width, std::int32_t height) {
     const double a = 400.0 / i2f(width);
     const double b = 650.0 / i2f(height);
     return a <= b ? a : b;
+}
+
+// How many cells from the start of a non-empty piece hold the same value as the first.
+std::size_t equalRun(std::span<const Cell> piece) {
+    const Cell first = piece.front();
+    const std::uint64_t pattern = 0x0101010101010101u * first;
+    std::size_t n = 1;
+    // Eight cells at a time: the first differing byte ends the run.
+    for (; n + 8 <= piece.size(); n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, piece.data() + n, 8);
+        if (const std::uint64_t differs = word ^ pattern; differs != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs) : std::countl_zero(differs);
+            return n + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (n < piece.size() && piece[n] == first) ++n;
+    return n;
 }
 
 // The cell lines of a row piece: "c" + value + " f" (or " sf"). Values 0 to 7 take their
