@@ -1,5 +1,7 @@
 #include "Bitmap.hpp"
 
+#include <algorithm>
+
 #include "NumberText.hpp"
 
 namespace spot {
