@@ -114,6 +114,21 @@ TEST(PageText, TwoByTwoPageLength) {
     EXPECT_EQ(pagePrologue.size(), 655u);
 }
 
+// spotgrid sets the room for its output aside at once; what the file holds on disk must
+// still match its length, with no reserved room left past its end.
+TEST(OutputRoom, BitmapFileHoldsNoRoomBeyondItsLength) {
+    ScratchDir dir;
+    writeFile(dir.file("in"), "3000\n700\n1500 350 400 2\n");
+    const ProcessResult result = runIn(dir, spotgrid(), {"in", "out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(dir.file("out").c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 5 + 4 + 700 * 3001);
+    const auto blockSize = static_cast<long long>(status.st_blksize);
+    const long long roundedUp = (status.st_size + blockSize - 1) / blockSize * blockSize;
+    EXPECT_LE(static_cast<long long>(status.st_blocks) * 512, roundedUp);
+}
+
 // A created output file gets the mode 0666 less the umask.
 class OutputMode : public ::testing::TestWithParam<Program> {
 protected:
