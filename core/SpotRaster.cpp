@@ -13,7 +13,8 @@
 // file order whose coverage test holds for the cell's centre. The plain search costs
 // width x height x discs tests; this one finds, for each disc, the rows and columns it
 // covers with the exact test itself, and paints each row from the last disc backwards so
-// that every cell is written once and a full row ends the search.
+// that every cell is written once and a full row ends the search. A row that only a few
+// discs reach is painted in file order instead, later runs over earlier ones.
 //
 // What makes that exact: with every step rounded, fl(c - 0.5 - x) never decreases as c
 // grows, and squaring a magnitude and adding a fixed term are monotone, so in a row the
@@ -28,6 +29,8 @@ namespace {
 constexpr Cell background = 7;
 // Columns computed at once; a wider row arrives in several pieces.
 constexpr std::int64_t windowCells = std::int64_t{1} << 16;
+// Rows with at most this many discs are painted in file order.
+constexpr std::size_t fewDiscs = 8;
 
 double centre(std::int64_t index) { return i2f(static_cast<std::int32_t>(index)) - 0.5; }
 
@@ -208,8 +211,28 @@ std::shared_ptr<const RasterPlan> planOf(const Blobs& map) {
 class ActiveDiscs {
 public:
     explicit ActiveDiscs(std::size_t count) : words_((count + 63) / 64, 0) {}
-    void insert(std::uint32_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
-    void erase(std::uint32_t i) { words_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
+    // i must not be a member yet.
+    void insert(std::uint32_t i) {
+        words_[i / 64] |= std::uint64_t{1} << (i % 64);
+        ++size_;
+    }
+    // i must be a member.
+    void erase(std::uint32_t i) {
+        words_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+        --size_;
+    }
+    std::size_t size() const { return size_; }
+    // The lowest member at or above i, or -1.
+    std::int64_t atOrAbove(std::int64_t i) const {
+        std::size_t word = static_cast<std::size_t>(i / 64);
+        if (word >= words_.size()) return -1;
+        std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (i % 64));
+        while (bits == 0) {
+            if (++word == words_.size()) return -1;
+            bits = words_[word];
+        }
+        return static_cast<std::int64_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
     // The highest member at or below i, or -1.
     std::int64_t atOrBelow(std::int64_t i) const {
         if (i < 0) return -1;
@@ -225,6 +248,7 @@ public:
 
 private:
     std::vector<std::uint64_t> words_;
+    std::size_t size_ = 0;
 };
 
 // A row window being painted: every cell is written once, by the first disc to reach
@@ -241,6 +265,13 @@ public:
         linked_ = false;
     }
     bool full() const { return openCells_ == 0; }
+
+    // The window as background only, to be painted over without keeping track of open
+    // cells; paint() and finish() do not apply to it.
+    std::span<Cell> blank() {
+        std::fill_n(cells_.begin(), size_, background);
+        return {cells_.data(), size_};
+    }
 
     void paint(std::size_t first, std::size_t last, Cell colour) {
         if (!linked_) link();
@@ -367,7 +398,9 @@ public:
         const std::int64_t first = nextColumn_;
         const std::int64_t last = std::min(width_, first + windowCells - 1);
         nextColumn_ = last + 1;
-        paintWindow(first, last);
+        canvas_.begin(static_cast<std::size_t>(last - first + 1));
+        if (active_.size() <= fewDiscs) return paintInFileOrder(first, last);
+        paintLastFirst(first, last);
         return canvas_.finish();
     }
 
@@ -379,8 +412,31 @@ private:
             active_.insert(static_cast<std::uint32_t>(admission[admitted_]));
     }
 
-    void paintWindow(std::int64_t first, std::int64_t last) {
-        canvas_.begin(static_cast<std::size_t>(last - first + 1));
+    // Each disc's run over the background in file order, later over earlier: with few
+    // discs on the row, cheaper than keeping track of the cells still open.
+    std::span<const Cell> paintInFileOrder(std::int64_t first, std::int64_t last) {
+        const std::span<Cell> cells = canvas_.blank();
+        const double cy = centre(row_);
+        const auto& discs = plan_->discs;
+        for (std::int64_t i = active_.atOrAbove(0); i >= 0; i = active_.atOrAbove(i + 1)) {
+            const auto index = static_cast<std::uint32_t>(i);
+            const Disc& disc = discs[index];
+            if (row_ < disc.lowRow) {
+                active_.erase(index);  // its rows are behind us
+                continue;
+            }
+            const double dy = cy - disc.y;
+            const Run run = columnRun(disc, width_, dy * dy);
+            const std::int64_t from = std::max(run.first, first);
+            const std::int64_t to = std::min(run.last, last);
+            if (from <= to) std::fill(cells.begin() + (from - first), cells.begin() + (to - first + 1), disc.colour);
+        }
+        return cells;
+    }
+
+    // From the last disc in file order backwards, each cell painted once, by the first disc
+    // to reach it, until the row is full.
+    void paintLastFirst(std::int64_t first, std::int64_t last) {
         const double cy = centre(row_);
         const auto& discs = plan_->discs;
         for (std::int64_t i = active_.highest(); i >= 0 && !canvas_.full(); i = active_.atOrBelow(i - 1)) {

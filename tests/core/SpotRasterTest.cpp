@@ -131,7 +131,9 @@ public:
             default: break;
         }
         Blobs map{width, height, {}};
-        const int count = pick(10) == 0 ? 0 : 1 + pick(8);
+        // Rows with few discs and rows with many are painted in different ways; maps of
+        // up to 32 discs have rows of both kinds.
+        const int count = pick(10) == 0 ? 0 : pick(3) == 0 ? 9 + pick(24) : 1 + pick(8);
         for (int i = 0; i < count; ++i) map.blobs.push_back(blob(width, height));
         if (pick(15) == 0) {
             // The same disc many times over: the last one's colour wins.
@@ -146,7 +148,7 @@ public:
         const std::int32_t width = 65536 + 1 + pick(70000);
         const std::int32_t height = 1 + pick(2);
         Blobs map{width, height, {}};
-        const int count = 1 + pick(4);
+        const int count = pick(2) == 0 ? 1 + pick(4) : 9 + pick(8);
         for (int i = 0; i < count; ++i) {
             Blob b = blob(width, height);
             if (pick(2) == 0) b.x = 65536 * (1 + pick(2)) + (pick(13) - 6) * 0.5;
