@@ -77,10 +77,4 @@ void show(const Bitmap& bitmap, ByteSink& out) {
     bitmap.bitmap.forEach([&](std::span<const Cell> piece) { showPiece(piece, out); }, [&] { out.append('\n'); });
 }
 
-std::uintmax_t shownSize(std::int32_t width, std::int32_t height) {
-    const auto rowLength = static_cast<std::uintmax_t>(std::max(width, 0)) + 1;
-    return decimalText(width).size() + decimalText(height).size() + 2 +
-           static_cast<std::uintmax_t>(std::max(height, 0)) * rowLength;
-}
-
 }  // namespace spot

@@ -69,8 +69,4 @@ constexpr char digitChar(Cell value) { return static_cast<char>('0' + value); }
 // Writes the bitmap text form: width line, height line, one line of digits per row.
 void show(const Bitmap& bitmap, ByteSink& out);
 
-// The length of what show writes for a bitmap of max(height, 0) rows of max(width, 0)
-// cells each, the rows the rasteriser makes.
-std::uintmax_t shownSize(std::int32_t width, std::int32_t height);
-
 }  // namespace spot

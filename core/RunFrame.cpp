@@ -44,17 +44,6 @@ std::string_view kindOf(int error) {
     }
 }
 
-void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw OutputError(path, writing, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 void writeStandardError(std::string_view record) {
     while (!record.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, record.data(), record.size());
@@ -72,32 +61,68 @@ public:
     }
     // Closes a file left open by a failure; that failure is the one reported.
     ~OutputFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            releaseRoom();
+            ::close(fd_);
+        }
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Allocating the blocks at once spares the file system finding room chunk by chunk,
-    // about a quarter of the time of a large write. The file's length still grows only
-    // as bytes arrive, so a failure leaves no unwritten tail; a refusal costs only speed.
-    void setAside(std::uintmax_t size) {
-#ifdef FALLOC_FL_KEEP_SIZE
-        const auto length = static_cast<off_t>(std::min<std::uintmax_t>(size, std::numeric_limits<off_t>::max()));
-        if (length > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, length);
-#else
-        (void)size;
-#endif
+    void write(std::string_view bytes) {
+        setRoomAside(written_ + bytes.size());
+        while (!bytes.empty()) {
+            const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                throw OutputError(path_, writing, errno);
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            written_ += static_cast<std::uintmax_t>(count);
+        }
     }
-    void write(std::string_view bytes) { writeAllOrThrow(fd_, bytes, path_); }
     void close() {
+        releaseRoom();
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) throw OutputError(path_, closing, errno);
     }
 
 private:
+    // Room on the disk is set aside ahead of the writes, for as much again as the file
+    // will hold (at most 64 MiB more): the file system then need not find room for every
+    // chunk, which took about a quarter of the time of a large write. The file's length
+    // still grows only as bytes arrive. A file that takes no such request (a device, a
+    // pipe, some file systems) is written as it is; the request is only ever a help.
+    void setRoomAside(std::uintmax_t end) {
+#ifdef FALLOC_FL_KEEP_SIZE
+        if (!canSetAside_ || end <= setAside_) return;
+        constexpr std::uintmax_t mostAhead = std::uintmax_t{64} << 20;
+        const std::uintmax_t target = end + std::min(end, mostAhead);
+        if (target > static_cast<std::uintmax_t>(std::numeric_limits<off_t>::max())) return;
+        roomAsked_ = true;  // even a refusal may have set some aside
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(setAside_),
+                        static_cast<off_t>(target - setAside_)) != 0) {
+            canSetAside_ = false;
+            return;
+        }
+        setAside_ = target;
+#else
+        (void)end;
+#endif
+    }
+    // Gives back the room set aside past the end: truncating at the length written.
+    void releaseRoom() {
+        if (roomAsked_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
+        roomAsked_ = false;
+    }
+
     const std::string& path_;
     int fd_;
+    std::uintmax_t written_ = 0;
+    std::uintmax_t setAside_ = 0;
+    bool canSetAside_ = true;
+    bool roomAsked_ = false;
 };
 
 }  // namespace
@@ -106,10 +131,8 @@ std::string OutputError::record() const {
     return concat({path, ": ", step, ": ", kindOf(error), " (", std::strerror(error), ")"});
 }
 
-void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write,
-                     std::uintmax_t knownSize) {
+void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write) {
     OutputFile file(path);
-    file.setAside(knownSize);
     ByteSink sink([&](std::string_view chunk) { file.write(chunk); });
     write(sink);
     sink.finish();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,10 +17,7 @@ std::string programName(const char* startedAs);
 
 // Creates or truncates the file and hands write a sink into it; every write and the
 // close are checked. A failure raises OutputError; the file keeps what was written.
-// knownSize, when not 0, is the exact length of the text write makes: the file system
-// is asked to set aside that much room at once.
-void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write,
-                     std::uintmax_t knownSize = 0);
+void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write);
 
 // A failure of the platform to create, write or close the output file.
 class OutputError {

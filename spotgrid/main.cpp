@@ -7,9 +7,8 @@ int main(int argc, char** argv) {
     return spot::runProgram(argc, argv, "spotgrid", "Usage spotgrid <blobs-file> <bitmap-file>",
                             [](const std::string& input, const std::string& output) {
                                 spot::Blobs blobs = spot::readBlobs(input);
-                                const std::uintmax_t size = spot::shownSize(blobs.width, blobs.height);
-                                spot::writeOutputFile(
-                                    output, [&](spot::ByteSink& out) { spot::show(spot::spotRaster(std::move(blobs)), out); },
-                                    size);
+                                spot::writeOutputFile(output, [&](spot::ByteSink& out) {
+                                    spot::show(spot::spotRaster(std::move(blobs)), out);
+                                });
                             });
 }

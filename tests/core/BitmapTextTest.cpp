@@ -8,7 +8,6 @@
 
 #include "Bitmap.hpp"
 #include "ByteSink.hpp"
-#include "SpotRaster.hpp"
 
 namespace spot::testing {
 namespace {
@@ -34,24 +33,6 @@ TEST(Show, HeaderLinesCarryTheFieldsWhateverTheRows) {
     EXPECT_EQ(shown(2147483647, 1, {{}}), "2147483647\n1\n\n");
     // Rows of their own lengths, not the width's.
     EXPECT_EQ(shown(2, 5, {{1, 2, 3}, {}, {4}}), "2\n5\n123\n\n4\n");
-}
-
-// The output file is reserved at this length before the text is made: longer would
-// leave disk space held past the end of the file, shorter would waste the reservation.
-TEST(Show, ShownSizeIsTheLengthOfTheRasterisersText) {
-    struct Case {
-        std::int32_t width;
-        std::int32_t height;
-    };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{3, -2}, Case{-5, 2}, Case{-2147483647 - 1, 2},
-                         Case{0, 7}, Case{9, 10}, Case{10, 9}, Case{70001, 2}, Case{2, -2147483647 - 1}}) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-        StringSink out;
-        show(spotRaster(Blobs{c.width, c.height, {Blob{1, 1, 3, 2}}}), out.sink());
-        EXPECT_EQ(shownSize(c.width, c.height), out.text().size());
-    }
-    // Beyond what a test can write: 2147483647 rows of 2147483648 bytes and both fields.
-    EXPECT_EQ(shownSize(2147483647, 2147483647), 2147483647ull * 2147483648ull + 22);
 }
 
 TEST(Show, RowsLongerThanTheBufferAndThan65536CellsAreWrittenWhole) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,19 +115,30 @@ TEST(PageText, TwoByTwoPageLength) {
     EXPECT_EQ(pagePrologue.size(), 655u);
 }
 
-// spotgrid sets the room for its output aside at once; what the file holds on disk must
-// still match its length, with no reserved room left past its end.
-TEST(OutputRoom, BitmapFileHoldsNoRoomBeyondItsLength) {
+// Room on the disk is set aside ahead of large outputs and given back at the end: each
+// file of a multi-chunk run holds no more room than its length needs, and the pages made
+// both ways stay equal.
+TEST(OutputRoom, LargeOutputsHoldNoRoomBeyondTheirLength) {
     ScratchDir dir;
-    writeFile(dir.file("in"), "3000\n700\n1500 350 400 2\n");
-    const ProcessResult result = runIn(dir, spotgrid(), {"in", "out"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    struct stat status {};
-    ASSERT_EQ(::stat(dir.file("out").c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, 5 + 4 + 700 * 3001);
-    const auto blockSize = static_cast<long long>(status.st_blksize);
-    const long long roundedUp = (status.st_size + blockSize - 1) / blockSize * blockSize;
-    EXPECT_LE(static_cast<long long>(status.st_blocks) * 512, roundedUp);
+    writeFile(dir.file("map"), "3000\n700\n1500 350 400 2\n2900 10 300 5\n");
+    struct Run {
+        const Program* program;
+        const char* input;
+        const char* output;
+    };
+    for (const Run run : {Run{&spotpage(), "map", "page"}, Run{&spotgrid(), "map", "bitmap"},
+                          Run{&gridpage(), "bitmap", "page-of-bitmap"}}) {
+        SCOPED_TRACE(run.program->name);
+        const ProcessResult result = runIn(dir, *run.program, {run.input, run.output});
+        ASSERT_EQ(result.status, 0) << result.err;
+        struct stat status {};
+        ASSERT_EQ(::stat(dir.file(run.output).c_str(), &status), 0);
+        EXPECT_GT(status.st_size, 2 << 20) << "large enough to be written in several chunks";
+        const long long block = status.st_blksize;
+        EXPECT_LE(status.st_blocks * 512LL, (status.st_size + block - 1) / block * block);
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file("bitmap")), 5u + 4u + 700u * 3001u);
+    EXPECT_TRUE(readFile(dir.file("page")) == readFile(dir.file("page-of-bitmap")));
 }
 
 // A created output file gets the mode 0666 less the umask.
