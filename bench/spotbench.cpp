@@ -400,29 +400,40 @@ void benchRaster(const MapFile& map, RasterTarget target, const Options& options
     // 64 of the whole raster.
     const std::vector<std::int64_t> checked = sample.size() <= 64 ? sample : spreadRows(height, 64);
 
-    std::vector<double> fast;
-    std::vector<double> literal;
-    std::vector<std::vector<spot::Cell>> literalRows;
-    for (int run = 0; run < options.runs; ++run) {
+    const auto timeFast = [&] {
         spot::Blobs copy = blobs;  // spotRaster takes its map by value; the copy is not timed
         const auto start = Clock::now();
         const spot::Bitmap raster = spot::spotRaster(std::move(copy));
         sink = sink + readAllRows(raster);
-        fast.push_back(secondsSince(start));
-
-        if (run >= literalRuns) continue;
-        const auto literalStart = Clock::now();
-        std::size_t nextChecked = 0;
-        for (const std::int64_t k : sample) {
-            auto row = spot::bench::literalRow(blobs, k);
-            sink = sink + cellSum(row);
-            if (run == 0 && nextChecked < checked.size() && checked[nextChecked] == k) {
-                literalRows.push_back(std::move(row));
-                ++nextChecked;
+        return secondsSince(start);
+    };
+    // The machine's speed drifts over the seconds that the plain search takes, so within
+    // a run the fast rasteriser is timed about 20 times between the plain search's rows,
+    // and the run's figure is the median of those.
+    const std::size_t fastEvery = std::max<std::size_t>(1, sample.size() / 20);
+    std::vector<double> fast;
+    std::vector<double> literal;
+    std::vector<std::vector<spot::Cell>> literalRows;
+    for (int run = 0; run < options.runs; ++run) {
+        std::vector<double> fastHere{timeFast()};
+        if (run < literalRuns) {
+            double literalSeconds = 0;
+            std::size_t nextChecked = 0;
+            for (std::size_t i = 0; i < sample.size(); ++i) {
+                const auto literalStart = Clock::now();
+                auto row = spot::bench::literalRow(blobs, sample[i]);
+                sink = sink + cellSum(row);
+                literalSeconds += secondsSince(literalStart);
+                if (run == 0 && nextChecked < checked.size() && checked[nextChecked] == sample[i]) {
+                    literalRows.push_back(std::move(row));
+                    ++nextChecked;
+                }
+                if ((i + 1) % fastEvery == 0) fastHere.push_back(timeFast());
             }
+            // Scaled to the whole raster from the mean time per sampled row.
+            literal.push_back(literalSeconds / static_cast<double>(sample.size()) * static_cast<double>(height));
         }
-        // Scaled to the whole raster from the mean time per sampled row.
-        literal.push_back(secondsSince(literalStart) / static_cast<double>(sample.size()) * static_cast<double>(height));
+        fast.push_back(median(fastHere));
     }
     const bool same = rowsAt(spot::spotRaster(blobs), checked) == literalRows;
 
