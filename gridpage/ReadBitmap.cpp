@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "Common.hpp"
 #include "NumberText.hpp"
@@ -47,29 +48,33 @@ void checkRowCount(const PreparedLines& rows, std::int32_t height) {
     if (count < height) throw RunError("ERROR: Not enough lines in file (less than the specified height)");
 }
 
-void checkRowWidths(const PreparedLines& rows, std::int32_t width) {
+RunError widthError(std::int64_t row, std::int64_t length, std::int32_t width) {
+    return RunError(concat({"ERROR: Row ", decimalText(row), " has ", decimalText(length),
+                            " pixels, not the expected width ", decimalText(width), " (line ",
+                            decimalText(row + firstRowLine - 1), ")"}));
+}
+
+RunError pixelError(std::int64_t row, std::size_t position) {
+    return RunError(concat({"ERROR: Pixel at position (", decimalText(static_cast<std::int64_t>(position) + 1), ", ",
+                            decimalText(row), ") does not lie within the range 0..7 (line ",
+                            decimalText(row + firstRowLine - 1), ")"}));
+}
+
+// Every row's length, then every pixel, in one walk while each row is in the cache: a
+// wrong length anywhere comes first, so the first bad pixel waits for the end.
+void checkRows(const PreparedLines& rows, std::int32_t width) {
     std::int64_t row = 0;
+    std::optional<RunError> firstBadPixel;
     rows.forEach([&](std::string_view line) {
         ++row;
         // The real length is compared: a row of 2^32 more characters must not pass.
         const auto length = static_cast<std::int64_t>(line.size());
-        if (length == width) return;
-        throw RunError(concat({"ERROR: Row ", decimalText(row), " has ", decimalText(length),
-                               " pixels, not the expected width ", decimalText(width), " (line ",
-                               decimalText(row + firstRowLine - 1), ")"}));
-    });
-}
-
-void checkPixels(const PreparedLines& rows) {
-    std::int64_t row = 0;
-    rows.forEach([&](std::string_view line) {
-        ++row;
+        if (length != width) throw widthError(row, length, width);
+        if (firstBadPixel) return;
         const std::size_t bad = firstNonPixel(line);
-        if (bad == line.size()) return;
-        throw RunError(concat({"ERROR: Pixel at position (", decimalText(static_cast<std::int64_t>(bad) + 1), ", ",
-                               decimalText(row), ") does not lie within the range 0..7 (line ",
-                               decimalText(row + firstRowLine - 1), ")"}));
+        if (bad != line.size()) firstBadPixel = pixelError(row, bad);
     });
+    if (firstBadPixel) throw *firstBadPixel;
 }
 
 void convert(const char* __restrict digits, Cell* __restrict cells, std::size_t count) {
@@ -111,11 +116,10 @@ private:
     std::vector<Cell> cells_;
 };
 
-// Checks every row's length, then every pixel; the rows keep the text they convert from.
+// Checks every row, then hands out rows that keep the text they convert from.
 Bitmap rowsToBitmap(std::int32_t width, std::int32_t height, const PreparedLines& rows,
                     std::shared_ptr<const std::string> text) {
-    checkRowWidths(rows, width);
-    checkPixels(rows);
+    checkRows(rows, width);
     return {width, height, Rows(height, [text = std::move(text), region = rows.region()] {
                 return std::make_unique<TextRows>(text, region);
             })};
