@@ -134,8 +134,10 @@ TEST(OutputRoom, LargeOutputsHoldNoRoomBeyondTheirLength) {
         struct stat status {};
         ASSERT_EQ(::stat(dir.file(run.output).c_str(), &status), 0);
         EXPECT_GT(status.st_size, 2 << 20) << "large enough to be written in several chunks";
+        // One block of slack for file systems that count a little more; what was set
+        // aside ahead would be up to as much again as the length.
         const long long block = status.st_blksize;
-        EXPECT_LE(status.st_blocks * 512LL, (status.st_size + block - 1) / block * block);
+        EXPECT_LE(status.st_blocks * 512LL, (status.st_size + block - 1) / block * block + block);
     }
     EXPECT_EQ(std::filesystem::file_size(dir.file("bitmap")), 5u + 4u + 700u * 3001u);
     EXPECT_TRUE(readFile(dir.file("page")) == readFile(dir.file("page-of-bitmap")));
