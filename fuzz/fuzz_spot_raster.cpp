@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (map.width == 0) map.width = 1;
         if (map.height == 0) map.height = 1;
     }
-    const std::size_t count = in.byte() % (wide ? 5 : 17);
+    // Up to 8 discs on a row are painted in file order, more from the last one back.
+    const std::size_t count = in.byte() % (wide ? 13 : 17);
     for (std::size_t i = 0; i < count; ++i) {
         const int mode = in.byte() % 4;
         const double x = coordinate(in, map.width, mode);
