@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -14,7 +15,9 @@
 // width x height x discs tests; this one finds, for each disc, the rows and columns it
 // covers with the exact test itself, and paints each row from the last disc backwards so
 // that every cell is written once and a full row ends the search. A row that only a few
-// discs reach is painted in file order instead, later runs over earlier ones.
+// discs reach is painted in file order instead, later runs over earlier ones. Rows are
+// computed a band at a time, one walk over the discs for all the band's rows, and handed
+// out one by one.
 //
 // What makes that exact: with every step rounded, fl(c - 0.5 - x) never decreases as c
 // grows, and squaring a magnitude and adding a fixed term are monotone, so in a row the
@@ -378,6 +381,10 @@ private:
     bool linked_ = false;
 };
 
+// Rows no wider than one window are computed in bands of this many rows: one walk over
+// the active discs serves every row of the band, and each disc is read once for all.
+constexpr std::int64_t bandRows = 16;
+
 class RasterCursor final : public RowCursor {
 public:
     RasterCursor(std::shared_ptr<const RasterPlan> plan, std::int32_t width, std::int32_t height)
@@ -386,7 +393,9 @@ public:
           row_(height),
           height_(height),
           active_(plan_->discs.size()),
-          canvas_(static_cast<std::size_t>(std::clamp<std::int64_t>(width_, 0, windowCells))) {}
+          canvases_(static_cast<std::size_t>(width_ <= windowCells ? bandRows : 1),
+                    Canvas(static_cast<std::size_t>(std::clamp<std::int64_t>(width_, 0, windowCells)))),
+          painted_(canvases_.size()) {}
 
     std::span<const Cell> nextPiece() override {
         if (nextColumn_ > width_) {
@@ -394,70 +403,97 @@ public:
             --row_;
             return {};
         }
-        if (nextColumn_ == 1) admitRowStarters();
         const std::int64_t first = nextColumn_;
         const std::int64_t last = std::min(width_, first + windowCells - 1);
         nextColumn_ = last + 1;
-        canvas_.begin(static_cast<std::size_t>(last - first + 1));
-        if (active_.size() <= fewDiscs) return paintInFileOrder(first, last);
-        paintLastFirst(first, last);
-        return canvas_.finish();
+        // A wider row is a band of one row, computed window by window.
+        if (first != 1 || row_ < bandLow_) paintBand(first, last);
+        return painted_[static_cast<std::size_t>(bandTop_ - row_)];
     }
 
 private:
-    void admitRowStarters() {
+    // The band from the current row down: its rows' windows [first, last], painted.
+    void paintBand(std::int64_t first, std::int64_t last) {
+        const std::int64_t rows = canvases_.size() == 1 ? 1 : std::min(bandRows, row_);
+        bandTop_ = row_;
+        bandLow_ = row_ - rows + 1;
+        admitDiscsReaching(bandLow_);
+        for (std::int64_t k = 0; k < rows; ++k) canvases_[static_cast<std::size_t>(k)].begin(static_cast<std::size_t>(last - first + 1));
+        if (active_.size() <= fewDiscs) {
+            paintInFileOrder(first, last, rows);
+        } else {
+            paintLastFirst(first, last, rows);
+            for (std::int64_t k = 0; k < rows; ++k) painted_[static_cast<std::size_t>(k)] = canvases_[static_cast<std::size_t>(k)].finish();
+        }
+    }
+
+    void admitDiscsReaching(std::int64_t row) {
         const auto& admission = plan_->admission;
-        const auto rowsAbove = static_cast<std::uint64_t>(height_ - row_);
+        const auto rowsAbove = static_cast<std::uint64_t>(height_ - row);
         for (; admitted_ < admission.size() && admission[admitted_] >> 32 <= rowsAbove; ++admitted_)
             active_.insert(static_cast<std::uint32_t>(admission[admitted_]));
     }
 
-    // Each disc's run over the background in file order, later over earlier: with few
-    // discs on the row, cheaper than keeping track of the cells still open.
-    std::span<const Cell> paintInFileOrder(std::int64_t first, std::int64_t last) {
-        const std::span<Cell> cells = canvas_.blank();
-        const double cy = centre(row_);
+    // Whether the disc can paint no row of this band or of any band below it.
+    bool behind(const Disc& disc) const { return bandTop_ < disc.lowRow; }
+
+    // The band's rows that the disc reaches, from the top one down.
+    std::int64_t topReached(const Disc& disc) const { return std::min<std::int64_t>(disc.highRow, bandTop_); }
+    std::int64_t bottomReached(const Disc& disc) const { return std::max<std::int64_t>(disc.lowRow, bandLow_); }
+
+    // Each disc's runs over the background in file order, later over earlier: with few
+    // discs on the band, cheaper than keeping track of the cells still open.
+    void paintInFileOrder(std::int64_t first, std::int64_t last, std::int64_t rows) {
+        std::array<std::span<Cell>, bandRows> cells;
+        for (std::int64_t k = 0; k < rows; ++k) cells[static_cast<std::size_t>(k)] = canvases_[static_cast<std::size_t>(k)].blank();
         const auto& discs = plan_->discs;
         for (std::int64_t i = active_.atOrAbove(0); i >= 0; i = active_.atOrAbove(i + 1)) {
             const auto index = static_cast<std::uint32_t>(i);
             const Disc& disc = discs[index];
-            if (row_ < disc.lowRow) {
-                active_.erase(index);  // its rows are behind us
+            if (behind(disc)) {
+                active_.erase(index);
                 continue;
             }
-            const double dy = cy - disc.y;
-            const Run run = columnRun(disc, width_, dy * dy);
-            const std::int64_t from = std::max(run.first, first);
-            const std::int64_t to = std::min(run.last, last);
-            if (from <= to) std::fill(cells.begin() + (from - first), cells.begin() + (to - first + 1), disc.colour);
+            for (std::int64_t j = topReached(disc); j >= bottomReached(disc); --j) {
+                const double dy = centre(j) - disc.y;
+                const Run run = columnRun(disc, width_, dy * dy);
+                const std::int64_t from = std::max(run.first, first);
+                const std::int64_t to = std::min(run.last, last);
+                const std::span<Cell> row = cells[static_cast<std::size_t>(bandTop_ - j)];
+                if (from <= to) std::fill(row.begin() + (from - first), row.begin() + (to - first + 1), disc.colour);
+            }
         }
-        return cells;
+        for (std::int64_t k = 0; k < rows; ++k) painted_[static_cast<std::size_t>(k)] = cells[static_cast<std::size_t>(k)];
     }
 
     // From the last disc in file order backwards, each cell painted once, by the first disc
-    // to reach it, until the row is full.
-    void paintLastFirst(std::int64_t first, std::int64_t last) {
-        const double cy = centre(row_);
+    // to reach it, until every row of the band is full.
+    void paintLastFirst(std::int64_t first, std::int64_t last, std::int64_t rows) {
         const auto& discs = plan_->discs;
-        for (std::int64_t i = active_.highest(); i >= 0 && !canvas_.full(); i = active_.atOrBelow(i - 1)) {
+        std::int64_t openRows = rows;
+        for (std::int64_t i = active_.highest(); i >= 0 && openRows > 0; i = active_.atOrBelow(i - 1)) {
             const auto index = static_cast<std::uint32_t>(i);
             const Disc& disc = discs[index];
-            if (row_ < disc.lowRow) {
-                active_.erase(index);  // its rows are behind us
+            if (behind(disc)) {
+                active_.erase(index);
                 continue;
             }
-            // Skip a disc whose widest stretch here is painted already: it cannot show.
             const std::int64_t from = std::max<std::int64_t>(disc.firstColumn, first);
             const std::int64_t to = std::min<std::int64_t>(disc.lastColumn, last);
-            if (from > to || !canvas_.anyOpen(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first)))
-                continue;
-            const double dy = cy - disc.y;
-            const Run run = columnRun(disc, width_, dy * dy);
-            const std::int64_t paintFrom = std::max(run.first, first);
-            const std::int64_t paintTo = std::min(run.last, last);
-            if (paintFrom <= paintTo)
-                canvas_.paint(static_cast<std::size_t>(paintFrom - first), static_cast<std::size_t>(paintTo - first),
-                              disc.colour);
+            if (from > to) continue;
+            for (std::int64_t j = topReached(disc); j >= bottomReached(disc); --j) {
+                Canvas& canvas = canvases_[static_cast<std::size_t>(bandTop_ - j)];
+                // Skip a row whose part of the disc's widest stretch is painted already.
+                if (canvas.full() || !canvas.anyOpen(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - first)))
+                    continue;
+                const double dy = centre(j) - disc.y;
+                const Run run = columnRun(disc, width_, dy * dy);
+                const std::int64_t paintFrom = std::max(run.first, first);
+                const std::int64_t paintTo = std::min(run.last, last);
+                if (paintFrom > paintTo) continue;
+                canvas.paint(static_cast<std::size_t>(paintFrom - first), static_cast<std::size_t>(paintTo - first), disc.colour);
+                if (canvas.full()) --openRows;
+            }
         }
     }
 
@@ -466,9 +502,13 @@ private:
     std::int64_t row_;  // row number from the bottom: the first row read is the top one
     std::int64_t height_;
     std::int64_t nextColumn_ = 1;
+    // The rows of the band computed last, from bandTop_ down to bandLow_.
+    std::int64_t bandTop_ = 0;
+    std::int64_t bandLow_ = std::numeric_limits<std::int64_t>::max();
     std::size_t admitted_ = 0;
     ActiveDiscs active_;
-    Canvas canvas_;
+    std::vector<Canvas> canvases_;
+    std::vector<std::span<const Cell>> painted_;
 };
 
 }  // namespace

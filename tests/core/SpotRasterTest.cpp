@@ -128,6 +128,9 @@ public:
             case 1: height = 1; width = 1 + pick(300); break;
             case 2: width = -pick(3); break;
             case 3: height = -pick(3); break;
+            // Taller than a band of rows computed together, and not a multiple of one.
+            case 4:
+            case 5: height = 13 + pick(40); break;
             default: break;
         }
         Blobs map{width, height, {}};
