@@ -41,13 +41,6 @@ std::size_t firstNonPixel(std::string_view line) {
     return at;
 }
 
-void checkRowCount(const PreparedLines& rows, std::int32_t height) {
-    // A negative height is below every count, so it always has too many lines.
-    const auto count = static_cast<std::int64_t>(rows.count());
-    if (count > height) throw RunError("ERROR: Too many lines in file (more than the specified height)");
-    if (count < height) throw RunError("ERROR: Not enough lines in file (less than the specified height)");
-}
-
 RunError widthError(std::int64_t row, std::int64_t length, std::int32_t width) {
     return RunError(concat({"ERROR: Row ", decimalText(row), " has ", decimalText(length),
                             " pixels, not the expected width ", decimalText(width), " (line ",
@@ -60,21 +53,32 @@ RunError pixelError(std::int64_t row, std::size_t position) {
                             decimalText(row + firstRowLine - 1), ")"}));
 }
 
-// Every row's length, then every pixel, in one walk while each row is in the cache: a
-// wrong length anywhere comes first, so the first bad pixel waits for the end.
-void checkRows(const PreparedLines& rows, std::int32_t width) {
+// The row count, every row's length, then every pixel, in one walk while each row is in
+// the cache. A fault is reported in that order: a wrong count comes first, so a wrong
+// length waits for the end of the walk, and a bad pixel waits for it too.
+void checkRows(const PreparedLines& rows, std::int32_t width, std::int32_t height) {
+    // A negative height is below every count, so it always has too many lines.
+    const auto tooMany = [] { return RunError("ERROR: Too many lines in file (more than the specified height)"); };
     std::int64_t row = 0;
-    std::optional<RunError> firstBadPixel;
+    std::optional<RunError> firstFault;
+    bool lengthFault = false;
     rows.forEach([&](std::string_view line) {
-        ++row;
+        if (++row > height) throw tooMany();
+        if (lengthFault) return;
         // The real length is compared: a row of 2^32 more characters must not pass.
         const auto length = static_cast<std::int64_t>(line.size());
-        if (length != width) throw widthError(row, length, width);
-        if (firstBadPixel) return;
+        if (length != width) {
+            firstFault = widthError(row, length, width);
+            lengthFault = true;
+            return;
+        }
+        if (firstFault) return;
         const std::size_t bad = firstNonPixel(line);
-        if (bad != line.size()) firstBadPixel = pixelError(row, bad);
+        if (bad != line.size()) firstFault = pixelError(row, bad);
     });
-    if (firstBadPixel) throw *firstBadPixel;
+    if (row > height) throw tooMany();
+    if (row < height) throw RunError("ERROR: Not enough lines in file (less than the specified height)");
+    if (firstFault) throw *firstFault;
 }
 
 void convert(const char* __restrict digits, Cell* __restrict cells, std::size_t count) {
@@ -119,7 +123,7 @@ private:
 // Checks every row, then hands out rows that keep the text they convert from.
 Bitmap rowsToBitmap(std::int32_t width, std::int32_t height, const PreparedLines& rows,
                     std::shared_ptr<const std::string> text) {
-    checkRows(rows, width);
+    checkRows(rows, width, height);
     return {width, height, Rows(height, [text = std::move(text), region = rows.region()] {
                 return std::make_unique<TextRows>(text, region);
             })};
@@ -127,7 +131,6 @@ Bitmap rowsToBitmap(std::int32_t width, std::int32_t height, const PreparedLines
 
 Bitmap parseContent(std::shared_ptr<const std::string> text) {
     const Header header = readHeaderLines(prepareLines(*text), bitmapMessages);
-    checkRowCount(header.body, header.height);
     return rowsToBitmap(header.width, header.height, header.body, std::move(text));
 }
 
