@@ -414,16 +414,16 @@ public:
 private:
     // The band from the current row down: its rows' windows [first, last], painted.
     void paintBand(std::int64_t first, std::int64_t last) {
-        const std::int64_t rows = canvases_.size() == 1 ? 1 : std::min(bandRows, row_);
+        const auto rows = static_cast<std::size_t>(canvases_.size() == 1 ? 1 : std::min(bandRows, row_));
         bandTop_ = row_;
-        bandLow_ = row_ - rows + 1;
+        bandLow_ = row_ - static_cast<std::int64_t>(rows) + 1;
         admitDiscsReaching(bandLow_);
-        for (std::int64_t k = 0; k < rows; ++k) canvases_[static_cast<std::size_t>(k)].begin(static_cast<std::size_t>(last - first + 1));
+        for (std::size_t k = 0; k < rows; ++k) canvases_[k].begin(static_cast<std::size_t>(last - first + 1));
         if (active_.size() <= fewDiscs) {
             paintInFileOrder(first, last, rows);
         } else {
             paintLastFirst(first, last, rows);
-            for (std::int64_t k = 0; k < rows; ++k) painted_[static_cast<std::size_t>(k)] = canvases_[static_cast<std::size_t>(k)].finish();
+            for (std::size_t k = 0; k < rows; ++k) painted_[k] = canvases_[k].finish();
         }
     }
 
@@ -443,9 +443,9 @@ private:
 
     // Each disc's runs over the background in file order, later over earlier: with few
     // discs on the band, cheaper than keeping track of the cells still open.
-    void paintInFileOrder(std::int64_t first, std::int64_t last, std::int64_t rows) {
+    void paintInFileOrder(std::int64_t first, std::int64_t last, std::size_t rows) {
         std::array<std::span<Cell>, bandRows> cells;
-        for (std::int64_t k = 0; k < rows; ++k) cells[static_cast<std::size_t>(k)] = canvases_[static_cast<std::size_t>(k)].blank();
+        for (std::size_t k = 0; k < rows; ++k) cells[k] = canvases_[k].blank();
         const auto& discs = plan_->discs;
         for (std::int64_t i = active_.atOrAbove(0); i >= 0; i = active_.atOrAbove(i + 1)) {
             const auto index = static_cast<std::uint32_t>(i);
@@ -463,14 +463,14 @@ private:
                 if (from <= to) std::fill(row.begin() + (from - first), row.begin() + (to - first + 1), disc.colour);
             }
         }
-        for (std::int64_t k = 0; k < rows; ++k) painted_[static_cast<std::size_t>(k)] = cells[static_cast<std::size_t>(k)];
+        for (std::size_t k = 0; k < rows; ++k) painted_[k] = cells[k];
     }
 
     // From the last disc in file order backwards, each cell painted once, by the first disc
     // to reach it, until every row of the band is full.
-    void paintLastFirst(std::int64_t first, std::int64_t last, std::int64_t rows) {
+    void paintLastFirst(std::int64_t first, std::int64_t last, std::size_t rows) {
         const auto& discs = plan_->discs;
-        std::int64_t openRows = rows;
+        std::size_t openRows = rows;
         for (std::int64_t i = active_.highest(); i >= 0 && openRows > 0; i = active_.atOrBelow(i - 1)) {
             const auto index = static_cast<std::uint32_t>(i);
             const Disc& disc = discs[index];
