@@ -13,25 +13,11 @@ public:
     explicit HeldRows(std::shared_ptr<const std::vector<std::vector<Cell>>> rows)
         : rows_(std::move(rows)) {}
 
-    std::span<const Cell> nextPiece() override {
-        if (inRow_) {
-            inRow_ = false;
-            ++next_;
-            return {};
-        }
-        const auto& row = (*rows_)[next_];
-        if (row.empty()) {
-            ++next_;
-            return {};
-        }
-        inRow_ = true;
-        return row;
-    }
+    RowPiece nextPiece() override { return {(*rows_)[next_++], true}; }
 
 private:
     std::shared_ptr<const std::vector<std::vector<Cell>>> rows_;
     std::size_t next_ = 0;
-    bool inRow_ = false;
 };
 
 }  // namespace
@@ -71,10 +57,16 @@ void showPiece(std::span<const Cell> piece, ByteSink& out) {
 
 }  // namespace
 
-void show(const Bitmap& bitmap, ByteSink& out) {
-    appendLine(out, decimalText(bitmap.width));
-    appendLine(out, decimalText(bitmap.height));
-    bitmap.bitmap.forEach([&](std::span<const Cell> piece) { showPiece(piece, out); }, [&] { out.append('\n'); });
+PreparedText prepareShow(const Bitmap& bitmap) {
+    std::shared_ptr<RowCursor> rows = bitmap.bitmap.open();
+    return [width = decimalText(bitmap.width), height = decimalText(bitmap.height), count = bitmap.bitmap.count(),
+            rows](ByteSink& out) {
+        appendLine(out, width);
+        appendLine(out, height);
+        rows->forEach(count, [&](std::span<const Cell> piece) { showPiece(piece, out); }, [&] { out.append('\n'); });
+    };
 }
+
+void show(const Bitmap& bitmap, ByteSink& out) { prepareShow(bitmap)(out); }
 
 }  // namespace spot

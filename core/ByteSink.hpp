@@ -60,6 +60,10 @@ private:
     char* end_;
 };
 
+// Text ready to be written into a sink: everything its writing needs is made and
+// allocated with it, so that writing it can only fail where the sink's output fails.
+using PreparedText = std::function<void(ByteSink&)>;
+
 // A sink that collects everything into a string: for tests and small texts.
 class StringSink {
 public:

@@ -99,19 +99,25 @@ private:
 
 }  // namespace
 
-void pageRender(bool outline, const Bitmap& bitmap, ByteSink& out) {
-    out.append(prologue);
+PreparedText preparePage(bool outline, const Bitmap& bitmap) {
     const std::string width = decimalText(bitmap.width);
     const std::string height = decimalText(bitmap.height);
-    appendLine(out, concat({"/sze ", realText(cellSize(bitmap.width, bitmap.height)), " def"}));
-    const CellLines cells(outline);
-    bitmap.bitmap.forEach([&](std::span<const Cell> piece) { cells.write(piece, out); },
-                          [&] { out.append("down\n"); });
-    appendLine(out, "c0 setrgbcolor newpath 100 742 moveto");
-    appendLine(out, concat({"sze ", width, " mul 0 rlineto 0 sze ", height, " mul neg rlineto sze ", width,
-                            " mul neg 0 rlineto closepath"}));
-    appendLine(out, "stroke");
-    appendLine(out, "showpage");
+    std::shared_ptr<RowCursor> rows = bitmap.bitmap.open();
+    return [sizeLine = concat({"/sze ", realText(cellSize(bitmap.width, bitmap.height)), " def"}),
+            frameLine = concat({"sze ", width, " mul 0 rlineto 0 sze ", height, " mul neg rlineto sze ", width,
+                                " mul neg 0 rlineto closepath"}),
+            cells = CellLines(outline), count = bitmap.bitmap.count(), rows](ByteSink& out) {
+        out.append(prologue);
+        appendLine(out, sizeLine);
+        rows->forEach(count, [&](std::span<const Cell> piece) { cells.write(piece, out); },
+                      [&] { out.append("down\n"); });
+        appendLine(out, "c0 setrgbcolor newpath 100 742 moveto");
+        appendLine(out, frameLine);
+        appendLine(out, "stroke");
+        appendLine(out, "showpage");
+    };
 }
+
+void pageRender(bool outline, const Bitmap& bitmap, ByteSink& out) { preparePage(outline, bitmap)(out); }
 
 }  // namespace spot

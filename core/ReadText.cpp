@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Common.hpp"
+#include "FileFailure.hpp"
 
 namespace spot {
 
@@ -34,22 +35,29 @@ private:
     int fd_;
 };
 
-// Reads to the end of the file, or to the first failure, into one buffer sized from the
-// file's length and grown only when the file turns out longer.
-std::string readAll(int fd, std::size_t expected) {
+// Reads to the end of the file into one buffer sized from the file's length and grown
+// only when the file turns out longer. A failure of the reading raises FileFailure: a
+// text cut short would be checked and converted as if it were whole.
+std::string readAll(int fd, std::size_t expected, const std::string& name) {
     std::string text;
+    if (expected >= text.max_size()) throw FileFailure(name, readingStep, EFBIG);
     const std::size_t size = std::max<std::size_t>(expected + 1, 4096);
     text.reserve(size);
     preferHugePages(text.data(), size);
     text.resize(size);
     std::size_t used = 0;
     for (;;) {
-        if (used == text.size()) text.resize(text.size() * 2);
+        if (used == text.size()) {
+            if (used == text.max_size()) throw FileFailure(name, readingStep, EFBIG);
+            text.resize(text.size() + std::min(text.size(), text.max_size() - text.size()));
+        }
         const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
         if (got > 0) {
             used += static_cast<std::size_t>(got);
-        } else if (got == 0 || errno != EINTR) {
+        } else if (got == 0) {
             break;
+        } else if (errno != EINTR) {
+            throw FileFailure(name, readingStep, errno);
         }
     }
     text.resize(used);
@@ -66,7 +74,7 @@ std::string readInputText(const std::string& name, std::string_view openLead) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) throw openFailure();
     const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
-    return readAll(fd, sized ? static_cast<std::size_t>(status.st_size) : 0);
+    return readAll(fd, sized ? static_cast<std::size_t>(status.st_size) : 0, name);
 }
 
 std::uint64_t PreparedLines::count() const {

@@ -23,7 +23,7 @@ std::string_view trim(std::string_view line);
 
 // The whole content of the named file. A name that cannot be opened for reading, a
 // directory included, raises the RunError "<openLead><name>\"". A read that fails after
-// the open ends the text where it failed.
+// the open, or a file too large for a text, raises FileFailure with the step "reading".
 std::string readInputText(const std::string& name, std::string_view openLead);
 
 // The lines of a text split at line feeds, without the blank lines at its end, each

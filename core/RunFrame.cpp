@@ -1,15 +1,21 @@
 #include "RunFrame.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <stdexcept>
 
 #include "Common.hpp"
+#include "FileFailure.hpp"
 
 namespace spot {
 
@@ -21,43 +27,40 @@ std::string programName(const char* startedAs) {
 
 namespace {
 
-constexpr std::string_view opening = "opening the file for writing";
-constexpr std::string_view writing = "writing";
-constexpr std::string_view closing = "closing";
-
-std::string_view kindOf(int error) {
-    switch (error) {
-        case ENOENT: return "the path does not exist";
-        case ENOTDIR: return "a part of the path is not a directory";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case EISDIR: return "the path is a directory";
-        case ENOSPC: return "the device is full";
-        case EDQUOT: return "the disk quota is exhausted";
-        case EFBIG: return "the file is too large";
-        case EROFS: return "the file system is read-only";
-        case ENAMETOOLONG: return "the name is too long";
-        case ELOOP: return "too many symbolic links";
-        case ETXTBSY: return "the file is busy";
-        case EIO: return "an input/output error";
-        default: return "the system refused";
+// Writes one record, its pieces gathered into one write where the stream takes it whole,
+// allocating nothing: the record of running out of memory must still get out.
+void writeRecord(std::initializer_list<std::string_view> pieces) {
+    std::array<iovec, 8> parts{};
+    std::size_t count = 0;
+    for (const std::string_view piece : pieces)
+        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    for (iovec* next = parts.data(); count > 0;) {
+        const ssize_t written = ::writev(STDERR_FILENO, next, static_cast<int>(count));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        // Skip what went out: whole pieces, then the start of the next one.
+        auto left = static_cast<std::size_t>(written);
+        for (; count > 0 && left >= next->iov_len; --count, ++next) left -= next->iov_len;
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
     }
 }
 
-void writeStandardError(std::string_view record) {
-    while (!record.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, record.data(), record.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        record.remove_prefix(static_cast<std::size_t>(written));
-    }
+// The soft file-size limit of the process, in bytes.
+std::uintmax_t fileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<std::uintmax_t>::max();
+    return limit.rlim_cur;
 }
 
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path) : path_(path) {
+    explicit OutputFile(const std::string& path) : path_(path), sizeLimit_(fileSizeLimit()) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw OutputError(path, opening, errno);
+        if (fd_ < 0) throw FileFailure(path, openingStep, errno);
     }
     // Closes a file left open by a failure; that failure is the one reported.
     ~OutputFile() {
@@ -75,8 +78,10 @@ public:
             const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
             if (count < 0) {
                 if (errno == EINTR) continue;
-                throw OutputError(path_, writing, errno);
+                throw FileFailure(path_, writingStep, errno);
             }
+            // No progress and no reason: retrying could loop for ever.
+            if (count == 0) throw FileFailure(path_, writingStep, EIO);
             bytes.remove_prefix(static_cast<std::size_t>(count));
             written_ += static_cast<std::uintmax_t>(count);
         }
@@ -85,20 +90,19 @@ public:
         releaseRoom();
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) throw OutputError(path_, closing, errno);
+        if (::close(fd) != 0) throw FileFailure(path_, closingStep, errno);
     }
 
 private:
-    // Room on the disk is set aside ahead of the writes, for as much again as the file
-    // will hold (at most 64 MiB more): the file system then need not find room for every
-    // chunk, which took about a quarter of the time of a large write. The file's length
-    // still grows only as bytes arrive. A file that takes no such request (a device, a
-    // pipe, some file systems) is written as it is; the request is only ever a help.
+    // Room on the disk is set aside ahead of the writes (see roomToSetAside): the file
+    // system then need not find room for every chunk, which took about a quarter of the
+    // time of a large write. The file's length still grows only as bytes arrive. A file
+    // that takes no such request (a device, a pipe, some file systems) is written as it
+    // is; the request is only ever a help.
     void setRoomAside(std::uintmax_t end) {
 #ifdef FALLOC_FL_KEEP_SIZE
-        if (!canSetAside_ || end <= setAside_) return;
-        constexpr std::uintmax_t mostAhead = std::uintmax_t{64} << 20;
-        const std::uintmax_t target = end + std::min(end, mostAhead);
+        const std::uintmax_t target = roomToSetAside(end, sizeLimit_);
+        if (!canSetAside_ || target <= setAside_) return;
         if (target > static_cast<std::uintmax_t>(std::numeric_limits<off_t>::max())) return;
         roomAsked_ = true;  // even a refusal may have set some aside
         if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(setAside_),
@@ -118,6 +122,7 @@ private:
     }
 
     const std::string& path_;
+    std::uintmax_t sizeLimit_;
     int fd_;
     std::uintmax_t written_ = 0;
     std::uintmax_t setAside_ = 0;
@@ -127,16 +132,20 @@ private:
 
 }  // namespace
 
-std::string OutputError::record() const {
-    return concat({path, ": ", step, ": ", kindOf(error), " (", std::strerror(error), ")"});
+std::uintmax_t roomToSetAside(std::uintmax_t end, std::uintmax_t sizeLimit) {
+    constexpr std::uintmax_t mostAhead = std::uintmax_t{64} << 20;
+    const std::uintmax_t ahead = std::min(end, mostAhead);
+    if (end >= sizeLimit || sizeLimit - end <= ahead) return sizeLimit;
+    return end + ahead;
 }
 
-void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write) {
-    OutputFile file(path);
-    ByteSink sink([&](std::string_view chunk) { file.write(chunk); });
-    write(sink);
+void writeOutputFile(const std::string& path, const PreparedText& text) {
+    std::optional<OutputFile> file;
+    ByteSink sink([&file](std::string_view chunk) { file->write(chunk); });
+    file.emplace(path);
+    text(sink);
     sink.finish();
-    file.close();
+    file->close();
 }
 
 int runProgram(int argc, char** argv, std::string_view ownName, std::string_view usageLine,
@@ -148,11 +157,15 @@ int runProgram(int argc, char** argv, std::string_view ownName, std::string_view
         run(argv[1], argv[2]);
         return 0;
     } catch (const RunError& fault) {
-        writeStandardError(concat({name, ": user error (", fault.message(), ")\n"}));
-    } catch (const OutputError& failure) {
-        writeStandardError(concat({name, ": ", failure.record(), "\n"}));
+        writeRecord({name, ": user error (", fault.message(), ")\n"});
+    } catch (const FileFailure& failure) {
+        writeRecord({name, ": ", failure.record(), "\n"});
     } catch (const std::bad_alloc&) {
-        writeStandardError(concat({name, ": out of memory\n"}));
+        writeRecord({name, ": out of memory\n"});
+    } catch (const std::exception& fault) {
+        writeRecord({name, ": unexpected failure (", fault.what(), ")\n"});
+    } catch (...) {
+        writeRecord({name, ": unexpected failure\n"});
     }
     return 1;
 }

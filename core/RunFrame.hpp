@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,20 +16,16 @@ namespace spot {
 // The started name less everything up to its last slash or backslash.
 std::string programName(const char* startedAs);
 
-// Creates or truncates the file and hands write a sink into it; every write and the
-// close are checked. A failure raises OutputError; the file keeps what was written.
-void writeOutputFile(const std::string& path, const std::function<void(ByteSink&)>& write);
+// Creates or truncates the file and writes the text into it; every write and the close
+// are checked. The sink's buffer is allocated before the file is touched, so running out
+// of memory leaves the path as it was. A failure raises FileFailure; the file keeps what
+// was written.
+void writeOutputFile(const std::string& path, const PreparedText& text);
 
-// A failure of the platform to create, write or close the output file.
-class OutputError {
-public:
-    OutputError(std::string path, std::string_view step, int error) : path(std::move(path)), step(step), error(error) {}
-    std::string record() const;  // "<path>: <step>: <kind> (<system's description>)"
-
-    std::string path;
-    std::string_view step;
-    int error;
-};
+// How far ahead of a file that will hold end bytes room is set aside: as much again, at
+// most 64 MiB more, and never past the file-size limit, since on some file systems a
+// request past it raises SIGXFSZ even though no byte would be written there.
+std::uintmax_t roomToSetAside(std::uintmax_t end, std::uintmax_t sizeLimit);
 
 // Runs one program: input and output are its two arguments. Returns the exit status.
 // ownName leads the records when the started name is missing or ends in a separator.

@@ -397,18 +397,19 @@ public:
                     Canvas(static_cast<std::size_t>(std::clamp<std::int64_t>(width_, 0, windowCells)))),
           painted_(canvases_.size()) {}
 
-    std::span<const Cell> nextPiece() override {
-        if (nextColumn_ > width_) {
-            nextColumn_ = 1;
+    RowPiece nextPiece() override {
+        if (width_ <= 0) {
             --row_;
-            return {};
+            return {{}, true};
         }
         const std::int64_t first = nextColumn_;
         const std::int64_t last = std::min(width_, first + windowCells - 1);
-        nextColumn_ = last + 1;
         // A wider row is a band of one row, computed window by window.
         if (first != 1 || row_ < bandLow_) paintBand(first, last);
-        return painted_[static_cast<std::size_t>(bandTop_ - row_)];
+        const RowPiece piece{painted_[static_cast<std::size_t>(bandTop_ - row_)], last == width_};
+        nextColumn_ = piece.endsRow ? 1 : last + 1;
+        if (piece.endsRow) --row_;
+        return piece;
     }
 
 private:

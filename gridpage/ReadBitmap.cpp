@@ -91,19 +91,13 @@ public:
     TextRows(std::shared_ptr<const std::string> text, std::string_view rows)
         : text_(std::move(text)), left_(rows), cells_(pieceCells) {}
 
-    std::span<const Cell> nextPiece() override {
-        if (!inRow_) {
-            takeLine();
-            inRow_ = true;
-        }
-        if (line_.empty()) {
-            inRow_ = false;
-            return {};
-        }
+    RowPiece nextPiece() override {
+        if (!inRow_) takeLine();
         const std::size_t count = std::min(line_.size(), cells_.size());
         convert(line_.data(), cells_.data(), count);
         line_.remove_prefix(count);
-        return {cells_.data(), count};
+        inRow_ = !line_.empty();
+        return {{cells_.data(), count}, !inRow_};
     }
 
 private:

@@ -5,9 +5,8 @@
 int main(int argc, char** argv) {
     return spot::runProgram(argc, argv, "gridpage", "Usage gridpage <bitmap-file> <ps-file>",
                             [](const std::string& input, const std::string& output) {
-                                const spot::Bitmap bitmap = spot::readBitmap(input);
-                                spot::writeOutputFile(output, [&](spot::ByteSink& out) {
-                                    spot::pageRender(false, bitmap, out);
-                                });
+                                // The page is prepared in full before the output is touched.
+                                const spot::PreparedText page = spot::preparePage(/*outline=*/false, spot::readBitmap(input));
+                                spot::writeOutputFile(output, page);
                             });
 }

@@ -6,9 +6,8 @@
 int main(int argc, char** argv) {
     return spot::runProgram(argc, argv, "spotgrid", "Usage spotgrid <blobs-file> <bitmap-file>",
                             [](const std::string& input, const std::string& output) {
-                                spot::Blobs blobs = spot::readBlobs(input);
-                                spot::writeOutputFile(output, [&](spot::ByteSink& out) {
-                                    spot::show(spot::spotRaster(std::move(blobs)), out);
-                                });
+                                // The bitmap text is prepared in full before the output is touched.
+                                const spot::PreparedText bitmap = spot::prepareShow(spot::spotRaster(spot::readBlobs(input)));
+                                spot::writeOutputFile(output, bitmap);
                             });
 }

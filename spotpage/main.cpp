@@ -6,9 +6,9 @@
 int main(int argc, char** argv) {
     return spot::runProgram(argc, argv, "spotpage", "Usage spotpage <blobs-file> <ps-file>",
                             [](const std::string& input, const std::string& output) {
-                                spot::Blobs blobs = spot::readBlobs(input);
-                                spot::writeOutputFile(output, [&](spot::ByteSink& out) {
-                                    spot::pageRender(false, spot::spotRaster(std::move(blobs)), out);
-                                });
+                                // The page is prepared in full before the output is touched.
+                                const spot::PreparedText page =
+                                    spot::preparePage(/*outline=*/false, spot::spotRaster(spot::readBlobs(input)));
+                                spot::writeOutputFile(output, page);
                             });
 }

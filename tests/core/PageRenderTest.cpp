@@ -190,17 +190,17 @@ public:
     PieceCursor(std::shared_ptr<const std::vector<std::vector<Cell>>> rows, std::vector<std::size_t> sizes)
         : rows_(std::move(rows)), sizes_(std::move(sizes)) {}
 
-    std::span<const Cell> nextPiece() override {
+    RowPiece nextPiece() override {
         const auto& row = (*rows_)[row_];
-        if (at_ == row.size()) {
-            ++row_;
-            at_ = 0;
-            return {};
-        }
         const std::size_t size = std::min(sizes_[turn_++ % sizes_.size()], row.size() - at_);
         const std::span<const Cell> piece(row.data() + at_, size);
         at_ += size;
-        return piece;
+        const bool ends = at_ == row.size();
+        if (ends) {
+            ++row_;
+            at_ = 0;
+        }
+        return {piece, ends};
     }
 
 private:

@@ -18,6 +18,8 @@ namespace spot::testing {
 class ScratchDir {
 public:
     ScratchDir();
+    // A fresh directory inside the given one.
+    explicit ScratchDir(const std::string& parent);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

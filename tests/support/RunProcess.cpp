@@ -38,6 +38,11 @@ void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
     }
 }
 
+void limitTo(int resource, long bytes) {
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(resource, &limit);
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -62,10 +67,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
         if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
         if (options.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
-        if (options.fileSizeLimit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        if (options.fileSizeLimit >= 0) limitTo(RLIMIT_FSIZE, options.fileSizeLimit);
+        if (options.memoryLimit >= 0) limitTo(RLIMIT_AS, options.memoryLimit);
+        for (const std::string& variable : options.environment) ::putenv(const_cast<char*>(variable.c_str()));
+        if (options.alarmSeconds > 0) ::alarm(options.alarmSeconds);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -19,7 +19,11 @@ struct ProcessOptions {
     std::string argv0;             // the started name; empty: the program path
     long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, -1: unchanged
     bool ignoreFileSizeSignal = false;  // start with SIGXFSZ ignored
+    long memoryLimit = -1;         // RLIMIT_AS in bytes, -1: unchanged
+    unsigned alarmSeconds = 0;     // ended by SIGALRM after this long, 0: never
     std::string workingDirectory;  // empty: unchanged
+    // Variables set for the program on top of the environment, as "NAME=value".
+    std::vector<std::string> environment;
 };
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
