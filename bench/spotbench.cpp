@@ -298,37 +298,52 @@ BlobSource randomDiscs(std::uint64_t seed, std::int32_t width, std::int32_t heig
 // ---------------------------------------------------------------------------------------
 // Results
 
+// One line of the table; a column the case does not measure reads "-".
 struct Row {
     std::string name;
-    std::string time;
-    std::string floor;
-    std::string ratio;
+    std::string time = "-";
+    std::string baseline = "-";
+    std::string ratio = "-";
     std::string target;
-    std::string rss;
-    bool pass;
+    std::string peakRss = "-";
+    bool passed = false;
     std::string notes;
 };
 
-std::vector<Row> table;
+// The rows in the order the cases ran, printed at the end as a Markdown table.
+class Report {
+public:
+    void add(Row row) {
+        progress(row.name + ": " + row.ratio + " (" + (row.passed ? "pass" : "FAIL") + ")");
+        rows_.push_back(std::move(row));
+    }
 
-void addRow(Row row) {
-    progress(row.name + ": " + row.ratio + " (" + (row.pass ? "pass" : "FAIL") + ")");
-    table.push_back(std::move(row));
-}
+    bool allPassed() const { return passedCount() == rows_.size(); }
 
-void printTable(const Options& options, const std::string& preamble) {
-    std::cout << preamble << "\n";
-    std::cout << "| case | time (median) | floor / baseline (median) | ratio (median of runs) | target | peak RSS | result | notes |\n";
-    std::cout << "|---|---|---|---|---|---|---|---|\n";
-    for (const auto& row : table)
-        std::cout << "| " << row.name << " | " << row.time << " | " << row.floor << " | " << row.ratio << " | "
-                  << row.target << " | " << row.rss << " | " << (row.pass ? "pass" : "**FAIL**") << " | "
-                  << row.notes << " |\n";
-    const auto failed = std::count_if(table.begin(), table.end(), [](const Row& row) { return !row.pass; });
-    std::cout << "\n" << table.size() - static_cast<std::size_t>(failed) << " of " << table.size()
-              << " rows pass; medians of " << options.runs << " runs" << (options.quick ? " (quick sizes)" : "")
-              << ".\n";
-}
+    void print(const Options& options, const std::string& preamble) const {
+        std::cout << preamble << "\n";
+        std::cout << "| case | time (median) | floor / baseline (median) | ratio (median of runs) | target | peak RSS | result | notes |\n";
+        std::cout << "|---|---|---|---|---|---|---|---|\n";
+        for (const Row& row : rows_) printRow(row);
+        std::cout << "\n" << passedCount() << " of " << rows_.size() << " rows pass; medians of " << options.runs
+                  << " runs" << (options.quick ? " (quick sizes)" : "") << ".\n";
+    }
+
+private:
+    static const char* resultText(const Row& row) { return row.passed ? "pass" : "**FAIL**"; }
+
+    static void printRow(const Row& row) {
+        std::cout << "| " << row.name << " | " << row.time << " | " << row.baseline << " | " << row.ratio << " | "
+                  << row.target << " | " << row.peakRss << " | " << resultText(row) << " | " << row.notes << " |\n";
+    }
+
+    std::size_t passedCount() const {
+        const auto passed = std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return row.passed; });
+        return static_cast<std::size_t>(passed);
+    }
+
+    std::vector<Row> rows_;
+};
 
 // ---------------------------------------------------------------------------------------
 // The rasteriser against the plain search
@@ -379,7 +394,7 @@ std::vector<std::int64_t> spreadRows(std::int64_t height, std::int64_t count) {
 
 enum class RasterTarget { speedUp, notSlower };
 
-void benchRaster(const MapFile& map, RasterTarget target, const Options& options) {
+void benchRaster(Report& report, const MapFile& map, RasterTarget target, const Options& options) {
     const std::string name = "rasteriser: " + map.name;
     if (!options.wanted(name)) return;
     progress(name);
@@ -449,16 +464,19 @@ void benchRaster(const MapFile& map, RasterTarget target, const Options& options
     const double slowdown = medianRatio(fast, literal);
     const double speedUp = medianRatio(literal, fast);
     const bool wantSpeedUp = target == RasterTarget::speedUp;
-    addRow({name, timeText(fastTime), timeText(literalTime),
-            format("%.3gx of plain (speed-up %.4gx)", slowdown, speedUp),
-            wantSpeedUp ? "speed-up >= 500x" : "<= 2x of plain", "-",
-            same && slowdown <= 2 && (!wantSpeedUp || speedUp >= 500), notes});
+    report.add({.name = name,
+                .time = timeText(fastTime),
+                .baseline = timeText(literalTime),
+                .ratio = format("%.3gx of plain (speed-up %.4gx)", slowdown, speedUp),
+                .target = wantSpeedUp ? "speed-up >= 500x" : "<= 2x of plain",
+                .passed = same && slowdown <= 2 && (!wantSpeedUp || speedUp >= 500),
+                .notes = notes});
 }
 
 // ---------------------------------------------------------------------------------------
 // Reading
 
-void benchRead(const MapFile& map, const Options& options) {
+void benchRead(Report& report, const MapFile& map, const Options& options) {
     const std::string name = "readBlobs: " + map.name;
     if (!options.wanted(name)) return;
     progress(name);
@@ -472,10 +490,13 @@ void benchRead(const MapFile& map, const Options& options) {
     }
     const double time = median(times);
     const double rate = static_cast<double>(map.bytes) / 1e6 / time;
-    addRow({name, timeText(time), "-", format("%.0f MB/s", rate), ">= 100 MB/s", "-",
-            rate >= 100 && count == map.discs,
-            format("%s of map text, %zu blob lines read and checked in process", megabytes(static_cast<double>(map.bytes)).c_str(),
-                   count)});
+    report.add({.name = name,
+                .time = timeText(time),
+                .ratio = format("%.0f MB/s", rate),
+                .target = ">= 100 MB/s",
+                .passed = rate >= 100 && count == map.discs,
+                .notes = format("%s of map text, %zu blob lines read and checked in process",
+                                megabytes(static_cast<double>(map.bytes)).c_str(), count)});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -608,23 +629,29 @@ std::string programName(const std::string& path) { return path.substr(path.find_
 
 std::string peakText(long kib) { return megabytes(static_cast<double>(kib) * 1024); }
 
-void benchThroughput(Scratch& scratch, const std::string& program, const std::string& input, const std::string& output,
-                     std::uintmax_t floorBytes, double limit, const std::string& label, const Options& options) {
+void benchThroughput(Report& report, Scratch& scratch, const std::string& program, const std::string& input,
+                     const std::string& output, std::uintmax_t floorBytes, double limit, const std::string& label,
+                     const Options& options) {
     const std::string name = programName(program) + ": " + label;
     if (!options.wanted(name)) return;
     progress(name);
     const Timed timed = timeAgainstFloor(scratch, program, input, output, floorBytes, options);
     const double ratio = timed.ratio;
     const std::uintmax_t floorSize = floorBytes != 0 ? floorBytes : timed.outputBytes;
-    addRow({name, timeText(timed.time), timeText(timed.floor), format("%.2fx", ratio),
-            format("<= %.1fx of dd", limit), peakText(timed.peakKiB), timed.clean && ratio <= limit,
-            format("wrote %s; floor: dd of %ju MiB to the same directory%s",
-                   megabytes(static_cast<double>(timed.outputBytes)).c_str(), floorMiB(floorSize),
-                   timed.failure.c_str())});
+    report.add({.name = name,
+                .time = timeText(timed.time),
+                .baseline = timeText(timed.floor),
+                .ratio = format("%.2fx", ratio),
+                .target = format("<= %.1fx of dd", limit),
+                .peakRss = peakText(timed.peakKiB),
+                .passed = timed.clean && ratio <= limit,
+                .notes = format("wrote %s; floor: dd of %ju MiB to the same directory%s",
+                                megabytes(static_cast<double>(timed.outputBytes)).c_str(), floorMiB(floorSize),
+                                timed.failure.c_str())});
 }
 
-void benchMemory(Scratch& scratch, const std::string& program, const MapFile& map, const std::string& output,
-                 double limitBytes, const std::string& limitText, const Options& options) {
+void benchMemory(Report& report, Scratch& scratch, const std::string& program, const MapFile& map,
+                 const std::string& output, double limitBytes, const std::string& limitText, const Options& options) {
     const std::string name = programName(program) + " memory: " + map.name;
     if (!options.wanted(name)) return;
     progress(name);
@@ -633,12 +660,15 @@ void benchMemory(Scratch& scratch, const std::string& program, const MapFile& ma
     const bool discarded = output == "/dev/null";
     const std::string outputText =
         discarded ? "to /dev/null" : "of " + megabytes(static_cast<double>(fileSize(output)));
-    addRow({name, timeText(run.seconds), "-",
-            format("%.2f of limit", peak / limitBytes), limitText, peakText(run.peakKiB),
-            clean(run) && peak < limitBytes,
-            format("%d x %d, %zu discs, map %s; output %s%s", map.width, map.height, map.discs,
-                   megabytes(static_cast<double>(map.bytes)).c_str(),
-                   outputText.c_str(), failure(run).c_str())});
+    report.add({.name = name,
+                .time = timeText(run.seconds),
+                .ratio = format("%.2f of limit", peak / limitBytes),
+                .target = limitText,
+                .peakRss = peakText(run.peakKiB),
+                .passed = clean(run) && peak < limitBytes,
+                .notes = format("%d x %d, %zu discs, map %s; output %s%s", map.width, map.height, map.discs,
+                                megabytes(static_cast<double>(map.bytes)).c_str(), outputText.c_str(),
+                                failure(run).c_str())});
     if (!discarded) ::unlink(output.c_str());
 }
 
@@ -675,6 +705,7 @@ int run(const Options& options) {
     Scratch scratch(options.scratch, options.keep);
     const std::string preamble = machineText(scratch.dir());
     progress(preamble);
+    Report report;
 
     const std::int32_t side = sizes.raster;
     const double middle = side / 2.0;
@@ -698,10 +729,10 @@ int run(const Options& options) {
         writeMap(scratch, "memory", memory, memory, 10, randomDiscs(6, memory, memory, memory / 10.0, memory / 2.5));
 
     // In process: the rasteriser against the plain search, then the reader.
-    benchRaster(random, RasterTarget::speedUp, options);
+    benchRaster(report, random, RasterTarget::speedUp, options);
     for (const MapFile* map : {&lastCovers, &identical, &few, &tiny, &pageMap, &memoryMap})
-        benchRaster(*map, RasterTarget::notSlower, options);
-    benchRead(tiny, options);
+        benchRaster(report, *map, RasterTarget::notSlower, options);
+    benchRead(report, tiny, options);
 
     // The programs against dd. gridpage reads the bitmap spotgrid wrote and must write the
     // very page spotpage wrote.
@@ -709,18 +740,21 @@ int run(const Options& options) {
     const std::string pageBitmap = scratch.file("page.bitmap");
     const std::string gridPs = scratch.file("page-gridpage.ps");
     const std::string label = format("%s (%d x %d, 5 discs)", pageMap.name.c_str(), page, page);
-    benchThroughput(scratch, SPOTPAGE_PATH, pageMap.path, pagePs, 0, 1.6, label, options);
-    benchThroughput(scratch, SPOTGRID_PATH, pageMap.path, pageBitmap, 0, 1.2, label, options);
+    benchThroughput(report, scratch, SPOTPAGE_PATH, pageMap.path, pagePs, 0, 1.6, label, options);
+    benchThroughput(report, scratch, SPOTGRID_PATH, pageMap.path, pageBitmap, 0, 1.2, label, options);
     if (options.wanted("gridpage") && fileSize(pageBitmap) == 0) launch(scratch, {SPOTGRID_PATH, pageMap.path, pageBitmap});
     // The floor is the page spotpage wrote, or (when it did not run) the one gridpage writes.
-    benchThroughput(scratch, GRIDPAGE_PATH, pageBitmap, gridPs, fileSize(pagePs), 2.0,
+    benchThroughput(report, scratch, GRIDPAGE_PATH, pageBitmap, gridPs, fileSize(pagePs), 2.0,
                     format("bitmap of %s", label.c_str()), options);
     // Only when both programs ran (an --only filter may have left one out).
     if (fileSize(pagePs) > 0 && fileSize(gridPs) > 0) {
         progress("comparing the pages of spotpage and gridpage");
         const bool samePage = sameContent(pagePs, gridPs);
-        addRow({"check: gridpage page == spotpage page", "-", "-", "-", "byte-equal", "-", samePage,
-                megabytes(static_cast<double>(fileSize(pagePs))) + (samePage ? " each, equal" : ", DIFFERENT")});
+        report.add({.name = "check: gridpage page == spotpage page",
+                    .target = "byte-equal",
+                    .passed = samePage,
+                    .notes = megabytes(static_cast<double>(fileSize(pagePs))) +
+                             (samePage ? " each, equal" : ", DIFFERENT")});
     }
     ::unlink(pagePs.c_str());
     ::unlink(gridPs.c_str());
@@ -728,15 +762,15 @@ int run(const Options& options) {
 
     // Memory: a huge raster of few discs (its multi-GB page goes to /dev/null: the sink of
     // the bytes does not change the program's own memory), and the map of many lines.
-    benchMemory(scratch, SPOTPAGE_PATH, memoryMap, "/dev/null", 16e6, "< 16 MB", options);
-    benchMemory(scratch, SPOTGRID_PATH, memoryMap, "/dev/null", 16e6, "< 16 MB", options);
+    benchMemory(report, scratch, SPOTPAGE_PATH, memoryMap, "/dev/null", 16e6, "< 16 MB", options);
+    benchMemory(report, scratch, SPOTGRID_PATH, memoryMap, "/dev/null", 16e6, "< 16 MB", options);
     const double linesLimit = 16e6 + 4.0 * static_cast<double>(tiny.bytes);
     const std::string linesLimitText = format("< 16 MB + 4 x map = %s", megabytes(linesLimit).c_str());
-    benchMemory(scratch, SPOTPAGE_PATH, tiny, scratch.file("tiny.ps"), linesLimit, linesLimitText, options);
-    benchMemory(scratch, SPOTGRID_PATH, tiny, scratch.file("tiny.bitmap"), linesLimit, linesLimitText, options);
+    benchMemory(report, scratch, SPOTPAGE_PATH, tiny, scratch.file("tiny.ps"), linesLimit, linesLimitText, options);
+    benchMemory(report, scratch, SPOTGRID_PATH, tiny, scratch.file("tiny.bitmap"), linesLimit, linesLimitText, options);
 
-    printTable(options, preamble);
-    return std::all_of(table.begin(), table.end(), [](const Row& row) { return row.pass; }) ? 0 : 1;
+    report.print(options, preamble);
+    return report.allPassed() ? 0 : 1;
 }
 
 }  // namespace
