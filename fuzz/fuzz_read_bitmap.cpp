@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rows = bitmap.bitmap.collect();
         spot::StringSink showSink;
         spot::show(bitmap, showSink.sink());
-        shown = showSink.text();
+        shown = showSink.finishedText();
         spot::StringSink pageSink;
         spot::pageRender(false, bitmap, pageSink.sink());
-        page = pageSink.text();
+        page = pageSink.finishedText();
     } catch (const spot::RunError& fault) {
         const std::string message = fault.message();
         if (message.rfind("ERROR: ", 0) != 0) fail("a message without the ERROR: lead:", message);

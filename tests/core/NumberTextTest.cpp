@@ -36,7 +36,7 @@ double cellSizeOf(std::int32_t width, std::int32_t height) {
 std::string sizeLineOf(std::int32_t width, std::int32_t height) {
     StringSink out;
     pageRender(false, Bitmap{width, height, Rows::of({})}, out.sink());
-    const std::string& text = out.text();
+    const std::string& text = out.finishedText();
     std::size_t start = 0;
     for (int line = 1; line < 22; ++line) start = text.find('\n', start) + 1;
     return text.substr(start, text.find('\n', start) - start);

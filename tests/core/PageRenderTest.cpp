@@ -57,7 +57,7 @@ std::string prologueText() {
 std::string page(bool outline, std::int32_t width, std::int32_t height, std::vector<std::vector<Cell>> rows) {
     StringSink out;
     pageRender(outline, Bitmap{width, height, Rows::of(std::move(rows))}, out.sink());
-    return out.text();
+    return out.finishedText();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

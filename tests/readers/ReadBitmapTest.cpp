@@ -202,7 +202,7 @@ TEST(ReadBitmap, ReadsBackTheTextForm) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         StringSink text;
         show(Bitmap{width, height, Rows::of(grid)}, text.sink());
-        check(dir, accepted(text.text(), width, height, grid));
+        check(dir, accepted(text.finishedText(), width, height, grid));
     }
 }
 
