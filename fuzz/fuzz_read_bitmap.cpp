@@ -15,7 +15,7 @@
 
 #include "ByteSink.hpp"
 #include "Common.hpp"
-#include "PageCheck.hpp"
+#include "ExpectedPage.hpp"
 #include "PageRender.hpp"
 #include "ReadBitmap.hpp"
 #include "ReferenceReaders.hpp"
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (shown != spot::testing::referenceBitmapText(width, height, want.rows))
         fail("the text form is not the canonical file");
-    if (const auto problem = spot::testing::pageProblem(page, width, height, want.rows); !problem.empty())
+    if (const auto problem = spot::testing::pageTextProblem(page, width, height, want.rows); !problem.empty())
         fail("the page is wrong:", problem);
     return 0;
 }

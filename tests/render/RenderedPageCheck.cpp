@@ -1,4 +1,4 @@
-#include "PageCheck.hpp"
+#include "RenderedPageCheck.hpp"
 
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ExpectedPage.hpp"
 #include "RunProcess.hpp"
 
 namespace spot::testing {
@@ -264,9 +265,7 @@ std::string findOnPath(const std::string& name) {
 }
 
 void checkImage(const Image& image, const Picture& picture, PageReport& report) {
-    const double a = 400.0 / picture.width;
-    const double b = 650.0 / picture.height;
-    const double size = a <= b ? a : b;
+    const double size = expectedCellSize(picture.width, picture.height);
     const double right = columnOf(left + picture.width * size);
     const double bottom = rowOf(top - picture.height * size);
     checkCells(image, picture, size, report);

@@ -1,39 +1,18 @@
 #pragma once
 
-// What the end-to-end tests share: a scratch directory per test, whole-file reads and
-// writes, the three programs with what distinguishes them, and the expected page text.
+// The end-to-end harness: the three built programs with what distinguishes them, runs of
+// them in a scratch directory, the checks of the records they write, and the shipped
+// examples.
 
-#include <cstdint>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "RunProcess.hpp"
+#include "ScratchDir.hpp"
 
 namespace spot::testing {
-
-// A fresh directory under the system's temporary directory, removed with its content.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-    // The names of the entries directly inside the directory.
-    std::set<std::string> entries() const;
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, std::string_view content);
-std::string readFile(const std::string& path);
-bool exists(const std::string& path);
 
 // The exact record of a fault that a check reports.
 std::string userError(std::string_view name, std::string_view message);
@@ -68,16 +47,8 @@ inline std::ostream& operator<<(std::ostream& out, const Program& program) { ret
 ProcessResult runIn(const ScratchDir& dir, const Program& program, const std::vector<std::string>& arguments,
                     ProcessOptions options = {});
 
-// The 21 fixed lines that begin every page.
-extern const std::string_view pagePrologue;
-
-// A whole page: the prologue, the size line with the size as written, the body lines
-// and the trailer for the given width and height.
-std::string pageText(std::string_view size, std::int64_t width, std::int64_t height,
-                     const std::vector<std::string>& body);
-
-// The body lines of a page for rows of digit characters: "c<d> f" per cell, "down" after
-// each row.
-std::vector<std::string> pageBody(const std::vector<std::string>& rows);
+// The directory of the shipped examples, and the paths of its blobs maps in name order.
+const std::string& examplesDir();
+std::vector<std::string> exampleMaps();
 
 }  // namespace spot::testing
