@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "ExpectedPage.hpp"
 #include "RunProcess.hpp"
+#include "ScratchDir.hpp"
 
 namespace spot::testing {
 
@@ -212,9 +211,8 @@ Picture pictureOfBitmapText(const std::string& text) {
 }
 
 std::string readPpm(const std::string& path, Image& image) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot open " + path;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!exists(path)) return "cannot open " + path;
+    const std::string data = readFile(path);
     // The header: magic, width, height and maximum value, separated by whitespace and
     // comments, then one whitespace character before the samples.
     std::size_t at = 0;
