@@ -1,6 +1,7 @@
 #include "ByteSink.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace spot {
 
@@ -31,6 +32,7 @@ void ByteSink::appendLong(std::string_view text) {
 
 void ByteSink::appendRepeated(std::string_view pattern, std::size_t times) {
     const std::size_t size = pattern.size();
+    assert(size > 0 && size <= maxReserve);
     while (times > 0) {
         char* at = reserve(maxReserve);
         const std::size_t count = std::min(times, room() / size);

@@ -44,7 +44,8 @@ public:
     std::size_t room() const { return static_cast<std::size_t>(end_ - cursor_); }
     void commit(char* newCursor) { cursor_ = newCursor; }
 
-    // The pattern, at most maxReserve bytes long, written the given number of times.
+    // The pattern written the given number of times. The pattern must not be empty and
+    // must be at most maxReserve bytes long: each stretch holds a whole number of copies.
     void appendRepeated(std::string_view pattern, std::size_t times);
 
     // Hands what is buffered to the flush function.
@@ -69,7 +70,8 @@ class StringSink {
 public:
     StringSink() : sink_([this](std::string_view chunk) { text_.append(chunk); }, 64) {}
     ByteSink& sink() { return sink_; }
-    const std::string& text() {
+    // Finishes the sink and gives everything written so far.
+    const std::string& finishedText() {
         sink_.finish();
         return text_;
     }
@@ -78,5 +80,11 @@ private:
     std::string text_;
     ByteSink sink_;
 };
+
+// The line and its line feed.
+inline void appendLine(ByteSink& out, std::string_view line) {
+    out.append(line);
+    out.append('\n');
+}
 
 }  // namespace spot

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "ByteSink.hpp"
-
 namespace spot {
 
 // Plain decimal, "-" before a negative value.
@@ -24,10 +22,5 @@ ShortestDigits shortestDigits(double positiveFiniteValue);
 // magnitudes in [0.1, 10^7) and in exponent notation otherwise, "-" before a negative
 // value, "Infinity" for an infinite one.
 std::string realText(double value);
-
-inline void appendLine(ByteSink& out, std::string_view line) {
-    out.append(line);
-    out.append('\n');
-}
 
 }  // namespace spot

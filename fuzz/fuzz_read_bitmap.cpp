@@ -15,7 +15,7 @@
 
 #include "ByteSink.hpp"
 #include "Common.hpp"
-#include "PageCheck.hpp"
+#include "ExpectedPage.hpp"
 #include "PageRender.hpp"
 #include "ReadBitmap.hpp"
 #include "ReferenceReaders.hpp"
@@ -67,16 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rows = bitmap.bitmap.collect();
         spot::StringSink showSink;
         spot::show(bitmap, showSink.sink());
-        shown = showSink.text();
+        shown = showSink.finishedText();
         spot::StringSink pageSink;
         spot::pageRender(false, bitmap, pageSink.sink());
-        page = pageSink.text();
+        page = pageSink.finishedText();
     } catch (const spot::RunError& fault) {
-        const std::string message = fault.message();
-        if (message.rfind("ERROR: ", 0) != 0) fail("a message without the ERROR: lead:", message);
-        const auto* fault2 = std::get_if<spot::testing::ExpectedFault>(&expected);
-        if (fault2 == nullptr) fail("rejected a valid bitmap with", message);
-        if (!fault2->matches(message)) fail("wrong message:", message + " expected: " + fault2->message);
+        const std::string problem = spot::testing::refusalProblem(expected, fault.message(), "bitmap");
+        if (!problem.empty()) fail("refused wrongly:", problem);
         return 0;
     }
     if (std::holds_alternative<spot::testing::ExpectedFault>(expected))
@@ -93,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (shown != spot::testing::referenceBitmapText(width, height, want.rows))
         fail("the text form is not the canonical file");
-    if (const auto problem = spot::testing::pageProblem(page, width, height, want.rows); !problem.empty())
+    if (const auto problem = spot::testing::pageTextProblem(page, width, height, want.rows); !problem.empty())
         fail("the page is wrong:", problem);
     return 0;
 }

@@ -36,11 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         map = spot::parseContent(spot::prepareLines(text));
     } catch (const spot::RunError& fault) {
-        const std::string message = fault.message();
-        if (message.rfind("ERROR: ", 0) != 0) fail("a message without the ERROR: lead:", message);
-        const auto* fault2 = std::get_if<spot::testing::ExpectedFault>(&expected);
-        if (fault2 == nullptr) fail("rejected a valid map with", message);
-        if (!fault2->matches(message)) fail("wrong message:", message + " expected: " + fault2->message);
+        const std::string problem = spot::testing::refusalProblem(expected, fault.message(), "map");
+        if (!problem.empty()) fail("refused wrongly:", problem);
         return 0;
     }
     if (std::holds_alternative<spot::testing::ExpectedFault>(expected))

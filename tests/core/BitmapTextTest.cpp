@@ -15,7 +15,7 @@ namespace {
 std::string shown(std::int32_t width, std::int32_t height, std::vector<std::vector<Cell>> rows) {
     StringSink out;
     show(Bitmap{width, height, Rows::of(std::move(rows))}, out.sink());
-    return out.text();
+    return out.finishedText();
 }
 
 TEST(Show, WritesTheFieldsThenOneDigitLinePerRow) {

@@ -17,6 +17,7 @@
 #include "ByteSink.hpp"
 #include "Common.hpp"
 #include "ExactDecimal.hpp"
+#include "ExpectedPage.hpp"
 #include "NumberText.hpp"
 #include "PageRender.hpp"
 
@@ -25,18 +26,11 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The cell size as the page computes it: the smaller of the two quotients.
-double cellSizeOf(std::int32_t width, std::int32_t height) {
-    const double a = 400.0 / i2f(width);
-    const double b = 650.0 / i2f(height);
-    return a <= b ? a : b;
-}
-
 // Line 22 of the page of a bitmap without rows.
 std::string sizeLineOf(std::int32_t width, std::int32_t height) {
     StringSink out;
     pageRender(false, Bitmap{width, height, Rows::of({})}, out.sink());
-    const std::string& text = out.text();
+    const std::string& text = out.finishedText();
     std::size_t start = 0;
     for (int line = 1; line < 22; ++line) start = text.find('\n', start) + 1;
     return text.substr(start, text.find('\n', start) - start);
@@ -74,10 +68,14 @@ const CellSizeCase cellSizeCases[] = {
     {0, 0, "Infinity"},
 };
 
+// The table pins the tests' statement of the cell size too: each written size reads back
+// as exactly the expected quotient.
 TEST(CellSize, EveryTableRowIsWrittenAsExpectedDirectlyAndOnThePage) {
     for (const auto& c : cellSizeCases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.width << " height " << c.height);
-        EXPECT_EQ(realText(cellSizeOf(c.width, c.height)), c.written);
+        const double size = expectedCellSize(c.width, c.height);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(c.written, nullptr)), std::bit_cast<std::uint64_t>(size));
+        EXPECT_EQ(realText(size), c.written);
         EXPECT_EQ(sizeLineOf(c.width, c.height), std::string("/sze ") + c.written + " def");
     }
 }
@@ -248,7 +246,7 @@ TEST(RealTextProperty, EveryCellSizeNearTheExtremesMatchesTheExactReference) {
         const auto width = static_cast<std::int32_t>(random());
         const auto height = static_cast<std::int32_t>(i < 1500 ? 1 + random() % 10000 : random());
         if (width == 0 || height == 0) continue;
-        const double size = cellSizeOf(width, height);
+        const double size = expectedCellSize(width, height);
         const std::string expected = size < 0 ? std::string("-").append(referenceText(-size)) : referenceText(size);
         ASSERT_EQ(realText(size), expected) << "width " << width << " height " << height;
     }

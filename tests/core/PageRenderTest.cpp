@@ -14,50 +14,16 @@
 
 #include "Bitmap.hpp"
 #include "ByteSink.hpp"
+#include "ExpectedPage.hpp"
 #include "PageRender.hpp"
 
 namespace spot::testing {
 namespace {
 
-// The 21 prologue lines, each with its length as counted by hand.
-struct PrologueLine {
-    const char* text;
-    std::size_t length;
-};
-const PrologueLine prologueLines[] = {
-    {"%!PS-Adobe-2.0", 14},
-    {"%%BoundingBox: 0 0 596 842", 26},
-    {"%%EndComments", 13},
-    {"/c0 { 0 0 0 } def", 17},
-    {"/c1 { 0 0 1 } def", 17},
-    {"/c2 { 1 0 0 } def", 17},
-    {"/c3 { 1 0 1 } def", 17},
-    {"/c4 { 0 1 0 } def", 17},
-    {"/c5 { 0 1 1 } def", 17},
-    {"/c6 { 1 1 0 } def", 17},
-    {"/c7 { 1 1 1 } def", 17},
-    {"/xc 0 def /yc 0 def", 19},
-    {"/f { newpath 100 xc sze mul add 842 100 sub yc sze mul sub moveto", 65},
-    {"      sze 0 rlineto 0 sze neg rlineto sze neg 0 rlineto closepath", 65},
-    {"      setrgbcolor fill /xc xc 1 add def", 39},
-    {"} def", 5},
-    {"/sf { newpath 100 xc sze mul add 842 100 sub yc sze mul sub moveto", 66},
-    {"      sze 0 rlineto 0 sze neg rlineto sze neg 0 rlineto closepath", 65},
-    {"      gsave setrgbcolor fill grestore c0 setrgbcolor stroke /xc xc 1 add def", 76},
-    {"} def", 5},
-    {"/down { /xc 0 def /yc yc 1 add def } def", 40},
-};
-
-std::string prologueText() {
-    std::string text;
-    for (const auto& line : prologueLines) text.append(line.text).append("\n");
-    return text;
-}
-
 std::string page(bool outline, std::int32_t width, std::int32_t height, std::vector<std::vector<Cell>> rows) {
     StringSink out;
     pageRender(outline, Bitmap{width, height, Rows::of(std::move(rows))}, out.sink());
-    return out.text();
+    return out.finishedText();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -69,17 +35,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-std::string trailerText(const std::string& width, const std::string& height) {
-    return "c0 setrgbcolor newpath 100 742 moveto\n"
-           "sze " + width + " mul 0 rlineto 0 sze " + height + " mul neg rlineto sze " + width +
-           " mul neg 0 rlineto closepath\n"
-           "stroke\n"
-           "showpage\n";
-}
-
 TEST(PageRender, PrologueIsTheFixedTwentyOneLines) {
-    for (const auto& line : prologueLines) EXPECT_EQ(std::string(line.text).size(), line.length) << line.text;
-    const std::string expected = prologueText();
+    for (const auto& line : prologueLines) EXPECT_EQ(line.text.size(), line.length) << line.text;
+    const std::string expected = expectedPrologue();
     ASSERT_EQ(expected.size(), 655u);
     const std::string text = page(false, 1, 1, {{0}});
     EXPECT_EQ(text.substr(0, 655), expected);
@@ -87,15 +45,7 @@ TEST(PageRender, PrologueIsTheFixedTwentyOneLines) {
 }
 
 TEST(PageRender, WorkedExampleIsExactlyAsShown) {
-    const std::string expected = prologueText() +
-                                 "/sze 200.0 def\n"
-                                 "c0 f\n"
-                                 "c1 f\n"
-                                 "down\n"
-                                 "c7 f\n"
-                                 "c3 f\n"
-                                 "down\n" +
-                                 trailerText("2", "2");
+    const std::string expected = expectedPage("200.0", 2, 2, {"c0 f", "c1 f", "down", "c7 f", "c3 f", "down"});
     const std::string text = page(false, 2, 2, {{0, 1}, {7, 3}});
     EXPECT_EQ(text, expected);
     EXPECT_EQ(text.size(), 832u);
@@ -122,20 +72,20 @@ TEST(PageRender, OutlineChangesOnlyTheCellLines) {
 
 TEST(PageRender, BodyFollowsTheRowsAsTheyAreEmptyOnesIncluded) {
     const std::string text = page(false, 3, 3, {{1, 2, 3}, {}, {4}});
-    const std::string expected = prologueText() + "/sze 133.33333333333334 def\n" +
-                                 "c1 f\nc2 f\nc3 f\ndown\ndown\nc4 f\ndown\n" + trailerText("3", "3");
+    const std::string expected =
+        expectedPage("133.33333333333334", 3, 3, {"c1 f", "c2 f", "c3 f", "down", "down", "c4 f", "down"});
     EXPECT_EQ(text, expected);
 }
 
 TEST(PageRender, WithoutRowsThereIsNoBody) {
     const std::string text = page(false, 3, 3, {});
     EXPECT_EQ(linesOf(text).size(), 26u);
-    EXPECT_EQ(text, prologueText() + "/sze 133.33333333333334 def\n" + trailerText("3", "3"));
+    EXPECT_EQ(text, expectedPage("133.33333333333334", 3, 3, {}));
 }
 
 TEST(PageRender, NegativeHeightGivesNegativeSizeAndFrame) {
     const std::string text = page(false, 2, -5, {});
-    EXPECT_EQ(text, prologueText() + "/sze -130.0 def\n" + trailerText("2", "-5"));
+    EXPECT_EQ(text, expectedPage("-130.0", 2, -5, {}));
     const auto lines = linesOf(text);
     ASSERT_EQ(lines.size(), 26u);
     EXPECT_EQ(lines[23], "sze 2 mul 0 rlineto 0 sze -5 mul neg rlineto sze 2 mul neg 0 rlineto closepath");
@@ -144,10 +94,9 @@ TEST(PageRender, NegativeHeightGivesNegativeSizeAndFrame) {
 TEST(PageRender, SizeLineAndFrameUseTheFieldsNotTheCounts) {
     // Five by nine in the fields, one row of two cells in the rows.
     const std::string text = page(false, 5, 9, {{6, 5}});
-    EXPECT_EQ(text, prologueText() + "/sze 72.22222222222223 def\n" + "c6 f\nc5 f\ndown\n" + trailerText("5", "9"));
+    EXPECT_EQ(text, expectedPage("72.22222222222223", 5, 9, {"c6 f", "c5 f", "down"}));
     const std::string extremes = page(false, -2147483647 - 1, 2147483647, {});
-    EXPECT_EQ(extremes, prologueText() + "/sze -1.862645149230957e-7 def\n" +
-                            trailerText("-2147483648", "2147483647"));
+    EXPECT_EQ(extremes, expectedPage("-1.862645149230957e-7", -2147483648LL, 2147483647, {}));
 }
 
 // The values a cell can hold beyond the colour indices, both ends of its type included.
@@ -169,17 +118,17 @@ TEST(PageRender, AnyCellValueIsWrittenInDecimal) {
         const auto lines = linesOf(page(outline, 1, 1, {row}));
         ASSERT_EQ(lines.size(), 26u + row.size() + 1);
         for (std::size_t i = 0; i < row.size(); ++i)
-            EXPECT_EQ(lines[22 + i], std::string("c").append(decimalOf(row[i])).append(outline ? " sf" : " f"));
+            EXPECT_EQ(lines[22 + i], expectedCellLine(decimalOf(row[i]), outline));
         EXPECT_EQ(lines[22 + row.size()], "down");
     }
 }
 
-// A plain writer of the body, line by line, to compare the page writer with.
-std::string expectedBody(bool outline, const std::vector<std::vector<Cell>>& rows) {
-    std::string body;
+// The body lines of rows of any cell values, to compare the page writer with.
+std::vector<std::string> bodyOfValues(bool outline, const std::vector<std::vector<Cell>>& rows) {
+    std::vector<std::string> body;
     for (const auto& row : rows) {
-        for (const Cell v : row) body.append("c").append(decimalOf(v)).append(outline ? " sf\n" : " f\n");
-        body.append("down\n");
+        for (const Cell v : row) body.push_back(expectedCellLine(decimalOf(v), outline));
+        body.push_back("down");
     }
     return body;
 }
@@ -258,8 +207,7 @@ TEST(PageRender, WideRowsInPiecesAreWrittenWhole) {
     const Cell longest = std::is_signed_v<Cell> ? std::numeric_limits<Cell>::min() : std::numeric_limits<Cell>::max();
     rows.push_back(std::vector<Cell>(20000, longest));
     for (const bool outline : {false, true}) {
-        const std::string expected =
-            prologueText() + "/sze 5.714204082798817e-3 def\n" + expectedBody(outline, rows) + trailerText("70001", "6");
+        const std::string expected = expectedPage("5.714204082798817e-3", 70001, 6, bodyOfValues(outline, rows));
         for (const std::size_t capacity : {std::size_t{1}, std::size_t{4097}, std::size_t{65536}, ByteSink::defaultCapacity}) {
             for (const auto& sizes : std::vector<std::vector<std::size_t>>{{70001}, {1, 255, 4096, 3}, {65536, 7}}) {
                 SCOPED_TRACE(::testing::Message() << "outline " << outline << " capacity " << capacity << " pieces "

@@ -45,7 +45,7 @@ TEST(SpotRaster, WorkedExampleAndItsSwappedOrder) {
 TEST(SpotRaster, TheRasterFeedsTheBitmapText) {
     StringSink out;
     show(spotRaster(Blobs{3, 3, {{1, 1, 1, 1}, {2, 2, 1, 4}, {0.5, 2.5, 1, 2}}}), out.sink());
-    EXPECT_EQ(out.text(), "3\n3\n224\n244\n117\n");
+    EXPECT_EQ(out.finishedText(), "3\n3\n224\n244\n117\n");
 }
 
 TEST(SpotRaster, RadiusZeroColoursOnlyAnExactCellCentre) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Harness.hpp"
+#include "ExpectedPage.hpp"
+#include "ProgramHarness.hpp"
 
 namespace spot::testing {
 namespace {
@@ -40,18 +41,18 @@ std::vector<Conversion> conversions() {
         {"WorkedExample", &spotpage(), worked, workedPage},
         {"WorkedExampleWithCrLfAndWhitespace", &spotpage(), workedMessy, workedPage},
         {"LaterBlobsPaintOver", &spotpage(), reversed,
-         pageText("133.33333333333334", 3, 3, pageBody({"244", "114", "117"}))},
-        {"NoBlobs", &spotpage(), "2\n1\n", pageText("200.0", 2, 1, pageBody({"77"}))},
-        {"NegativeHeightHasNoRows", &spotpage(), "3\n-2\n1 1 1 1\n", pageText("-325.0", 3, -2, {})},
-        {"NegativeHeightTwoByMinusFive", &spotpage(), "2\n-5\n", pageText("-130.0", 2, -5, {})},
+         expectedPage("133.33333333333334", 3, 3, expectedBody({"244", "114", "117"}))},
+        {"NoBlobs", &spotpage(), "2\n1\n", expectedPage("200.0", 2, 1, expectedBody({"77"}))},
+        {"NegativeHeightHasNoRows", &spotpage(), "3\n-2\n1 1 1 1\n", expectedPage("-325.0", 3, -2, {})},
+        {"NegativeHeightTwoByMinusFive", &spotpage(), "2\n-5\n", expectedPage("-130.0", 2, -5, {})},
         {"WrappedWidthGivesEmptyRows", &spotpage(), "2147483648\n2\n0 0 5 1\n",
-         pageText("-1.862645149230957e-7", -2147483648LL, 2, {"down", "down"})},
-        {"EqualQuotients", &spotpage(), "40\n65\n", pageText("10.0", 40, 65, pageBody(std::vector<std::string>(65, std::string(40, '7'))))},
+         expectedPage("-1.862645149230957e-7", -2147483648LL, 2, {"down", "down"})},
+        {"EqualQuotients", &spotpage(), "40\n65\n", expectedPage("10.0", 40, 65, expectedBody(std::vector<std::string>(65, std::string(40, '7'))))},
         {"SizeInExponentForm", &spotpage(), "4001\n1\n",
-         pageText("9.997500624843789e-2", 4001, 1, pageBody({std::string(4001, '7')}))},
-        {"SizeDividedExactly", &spotpage(), "1\n5451\n", pageText("0.1192441753806641", 1, 5451, pageBody(sevenRows))},
+         expectedPage("9.997500624843789e-2", 4001, 1, expectedBody({std::string(4001, '7')}))},
+        {"SizeDividedExactly", &spotpage(), "1\n5451\n", expectedPage("0.1192441753806641", 1, 5451, expectedBody(sevenRows))},
         {"HeightInParenthesesAndHex", &spotpage(), "2\n( 0x2 )\n1 1 0.5 6\n",
-         pageText("200.0", 2, 2, pageBody({"77", "77"}))},
+         expectedPage("200.0", 2, 2, expectedBody({"77", "77"}))},
 
         // spotgrid: the bitmap text.
         {"WorkedExample", &spotgrid(), worked, "3\n3\n224\n244\n117\n"},
@@ -72,14 +73,14 @@ std::vector<Conversion> conversions() {
 
         // gridpage: the page of the bitmap's own cells.
         {"WorkedExample", &gridpage(), "3\n3\n224\n244\n117\n", workedPage},
-        {"WorkedTwoByTwo", &gridpage(), "2\n2\n01\n73\n", pageText("200.0", 2, 2, pageBody({"01", "73"}))},
+        {"WorkedTwoByTwo", &gridpage(), "2\n2\n01\n73\n", expectedPage("200.0", 2, 2, expectedBody({"01", "73"}))},
         {"CrLfHexHeightAndTrailingBlankLines", &gridpage(), " 2 \r\n\t0x2\r\n01\r\n73  \r\n\r\n\t\n",
-         pageText("200.0", 2, 2, pageBody({"01", "73"}))},
-        {"WrappedWidthAndNoFinalLineFeed", &gridpage(), "4294967298\n1\n01", pageText("200.0", 2, 1, pageBody({"01"}))},
-        {"OneCell", &gridpage(), "1\n1\n5\n", pageText("400.0", 1, 1, pageBody({"5"}))},
-        {"AllColoursInOneRow", &gridpage(), "8\n1\n01234567\n", pageText("50.0", 8, 1, pageBody({"01234567"}))},
+         expectedPage("200.0", 2, 2, expectedBody({"01", "73"}))},
+        {"WrappedWidthAndNoFinalLineFeed", &gridpage(), "4294967298\n1\n01", expectedPage("200.0", 2, 1, expectedBody({"01"}))},
+        {"OneCell", &gridpage(), "1\n1\n5\n", expectedPage("400.0", 1, 1, expectedBody({"5"}))},
+        {"AllColoursInOneRow", &gridpage(), "8\n1\n01234567\n", expectedPage("50.0", 8, 1, expectedBody({"01234567"}))},
         {"TallColumn", &gridpage(), "1\n5451\n" + repeated("7", 5451),
-         pageText("0.1192441753806641", 1, 5451, pageBody(sevenRows))},
+         expectedPage("0.1192441753806641", 1, 5451, expectedBody(sevenRows))},
     };
 }
 
@@ -108,11 +109,11 @@ TEST_P(Conversions, WritesExactlyTheExpectedText) {
 
 // The page of the 2 x 2 bitmap with rows 01 and 73 is 32 lines and 832 characters long,
 // which pins down the fixed prologue and trailer used by the table above.
-TEST(PageText, TwoByTwoPageLength) {
-    const std::string page = pageText("200.0", 2, 2, pageBody({"01", "73"}));
+TEST(ExpectedPage, TwoByTwoPageLength) {
+    const std::string page = expectedPage("200.0", 2, 2, expectedBody({"01", "73"}));
     EXPECT_EQ(page.size(), 832u);
     EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 32);
-    EXPECT_EQ(pagePrologue.size(), 655u);
+    EXPECT_EQ(expectedPrologue().size(), 655u);
 }
 
 // Room on the disk is set aside ahead of large outputs and given back at the end: each

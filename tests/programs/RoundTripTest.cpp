@@ -10,75 +10,38 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "Harness.hpp"
+#include "Blobs.hpp"
+#include "ExpectedPage.hpp"
+#include "LiteralRaster.hpp"
+#include "ProgramHarness.hpp"
+#include "ReferenceReaders.hpp"
 
 namespace spot::testing {
 namespace {
 
-struct Disc {
-    double x;
-    double y;
-    double radius;
-    int colour;
-};
-
 struct GeneratedMap {
     std::string text;
-    int width;
-    int height;
-    std::vector<Disc> discs;
+    Blobs map;  // what the text says, its numbers read with strtod
 };
-
-// Whether a disc covers a cell centre: each step one double operation, no square root.
-bool covers(const Disc& disc, double cx, double cy) {
-    const double dx = cx - disc.x;
-    const double sx = dx * dx;
-    const double dy = cy - disc.y;
-    const double sy = dy * dy;
-    const double d = sx + sy;
-    const double rr = disc.radius * disc.radius;
-    return d <= rr;
-}
-
-// The bitmap text the map must give: the last covering disc wins, 7 where none covers.
-std::string expectedBitmap(const GeneratedMap& map) {
-    std::string text = std::to_string(map.width) + "\n" + std::to_string(map.height) + "\n";
-    for (int j = map.height; j >= 1; --j) {
-        const double cy = static_cast<double>(j) - 0.5;
-        for (int c = 1; c <= map.width; ++c) {
-            const double cx = static_cast<double>(c) - 0.5;
-            int value = 7;
-            for (auto disc = map.discs.rbegin(); disc != map.discs.rend(); ++disc) {
-                if (covers(*disc, cx, cy)) {
-                    value = disc->colour;
-                    break;
-                }
-            }
-            text += static_cast<char>('0' + value);
-        }
-        text += '\n';
-    }
-    return text;
-}
 
 class MapGenerator {
 public:
     explicit MapGenerator(std::uint64_t seed) : random_(seed) {}
 
     GeneratedMap next() {
-        GeneratedMap map;
+        GeneratedMap generated;
+        Blobs& map = generated.map;
         map.width = size();
         map.height = size();
         const std::string end = chance(4) ? "\r\n" : "\n";
-        map.text = widthText(map.width) + end + heightText(map.height) + end;
+        generated.text = widthText(map.width) + end + heightText(map.height) + end;
         const int count = between(0, 12);
         for (int i = 0; i < count; ++i) {
-            Disc disc{};
+            Blob disc{};
             const int radiusKind = between(0, 5);
             const bool onCentre = radiusKind <= 1 || chance(3);
             const std::string x = onCentre ? cellCentre(map.width) : coordinate(map.width);
@@ -88,11 +51,11 @@ public:
             disc.y = std::strtod(y.c_str(), nullptr);
             disc.radius = std::strtod(radius.c_str(), nullptr);
             disc.colour = between(0, 7);
-            map.discs.push_back(disc);
-            map.text += blank() + x + gap() + y + gap() + radius + gap() + std::to_string(disc.colour) + blank() + end;
+            map.blobs.push_back(disc);
+            generated.text += blank() + x + gap() + y + gap() + radius + gap() + std::to_string(disc.colour) + blank() + end;
         }
-        for (int i = between(0, 2); i > 0; --i) map.text += blank() + end;
-        return map;
+        for (int i = between(0, 2); i > 0; --i) generated.text += blank() + end;
+        return generated;
     }
 
 private:
@@ -232,18 +195,20 @@ constexpr int mapsPerBatch = 25;
 TEST_P(RoundTrip, GridThenPageEqualsPage) {
     MapGenerator generator(0x5eed0000u + static_cast<std::uint64_t>(GetParam()));
     for (int i = 0; i < mapsPerBatch; ++i) {
-        const GeneratedMap map = generator.next();
-        SCOPED_TRACE("map " + std::to_string(i) + ":\n" + map.text);
-        writeFile(dir.file("map.blobs"), map.text);
+        const GeneratedMap generated = generator.next();
+        const Blobs& map = generated.map;
+        SCOPED_TRACE("map " + std::to_string(i) + ":\n" + generated.text);
+        writeFile(dir.file("map.blobs"), generated.text);
         const Outputs outputs = runAllThree(dir);
 
-        const std::string bitmap = expectedBitmap(map);
+        // The last covering disc wins, 7 where none covers: the plain per-cell search.
+        const std::string bitmap = referenceBitmapText(map.width, map.height, digitRows(literalRaster(map)));
         EXPECT_TRUE(outputs.bitmap == bitmap) << firstDifference(outputs.bitmap, bitmap);
         EXPECT_TRUE(outputs.gridPage == outputs.page) << firstDifference(outputs.gridPage, outputs.page);
 
         const auto lines = std::count(outputs.page.begin(), outputs.page.end(), '\n');
         EXPECT_EQ(lines, 26 + map.width * map.height + map.height);
-        EXPECT_TRUE(outputs.page.starts_with(pagePrologue));
+        EXPECT_TRUE(outputs.page.starts_with(expectedPrologue()));
         if (::testing::Test::HasFailure()) return;  // one failing map says enough
     }
 }
@@ -253,17 +218,15 @@ INSTANTIATE_TEST_SUITE_P(Generated, RoundTrip, ::testing::Range(0, 8));
 // The shipped example maps make the same round trip.
 TEST(RoundTripExamples, ShippedMaps) {
     ScratchDir dir;
-    int maps = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".blobs") continue;
-        SCOPED_TRACE(entry.path().string());
-        ++maps;
-        writeFile(dir.file("map.blobs"), readFile(entry.path().string()));
+    const std::vector<std::string> maps = exampleMaps();
+    for (const std::string& example : maps) {
+        SCOPED_TRACE(example);
+        writeFile(dir.file("map.blobs"), readFile(example));
         const Outputs outputs = runAllThree(dir);
         EXPECT_FALSE(outputs.page.empty());
         EXPECT_TRUE(outputs.gridPage == outputs.page) << firstDifference(outputs.gridPage, outputs.page);
     }
-    EXPECT_GT(maps, 0) << "no example maps in " << EXAMPLES_DIR;
+    EXPECT_GT(maps.size(), 0u) << "no example maps in " << examplesDir();
 }
 
 }  // namespace

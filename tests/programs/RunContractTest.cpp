@@ -11,14 +11,13 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Harness.hpp"
+#include "ProgramHarness.hpp"
 #include "RunFrame.hpp"
 
 namespace spot::testing {
@@ -38,19 +37,6 @@ std::string readingFailure(const Program& program, std::string_view path, std::s
                            std::string_view description) {
     return program.name + ": " + std::string(path) + ": reading: " + std::string(kind) + " (" +
            std::string(description) + ")\n";
-}
-
-// Options that preload the fault library with the given settings. The sanitizers' runtime
-// would insist on coming first; it is told that the library ahead of it is wanted.
-ProcessOptions withFaults(std::vector<std::string> settings) {
-    ProcessOptions options;
-    options.environment = std::move(settings);
-    options.environment.push_back("LD_PRELOAD=" FAULTY_IO_PATH);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                  ":verify_asan_link_order=0");
-    options.alarmSeconds = 20;
-    return options;
 }
 
 // Runs the program on "in" twice, first with no output file, then with an existing one,
@@ -178,7 +164,7 @@ public:
     TmpfsDir() {
         struct statfs status {};
         if (::statfs("/dev/shm", &status) == 0 && status.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0) {
-            dir_.emplace("/dev/shm");
+            dir_.emplace("spot-tmpfs", "/dev/shm");
         } else if (::geteuid() == 0) {
             dir_.emplace();
             mounted_ = ::mount("tmpfs", dir_->path().c_str(), "tmpfs", 0, "size=64m") == 0;
@@ -208,7 +194,7 @@ TEST_P(FileSizeLimit, OutputThatFitsIsWrittenWhole) {
     const TmpfsDir tmpfs;
     std::vector<const ScratchDir*> places = {&dir};
     if (tmpfs.dir() != nullptr) places.push_back(tmpfs.dir());
-    writeFile(dir.file("map"), readFile(EXAMPLES_DIR "/rainbow.blobs"));
+    writeFile(dir.file("map"), readFile(examplesDir() + "/rainbow.blobs"));
     ASSERT_EQ(runIn(dir, spotgrid(), {"map", "bitmap"}).status, 0);
     const std::string input = readFile(dir.file(program.input == Input::BlobsMap ? "map" : "bitmap"));
     writeFile(dir.file("in"), input);

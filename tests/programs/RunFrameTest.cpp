@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Harness.hpp"
+#include "ProgramHarness.hpp"
 
 namespace spot::testing {
 namespace {

@@ -45,7 +45,7 @@ BitmapCase accepted(std::string text, std::int32_t width, std::int32_t height, G
 }
 BitmapCase refused(std::string text, std::string_view message) { return {std::move(text), std::string(message)}; }
 
-void check(const TempDir& dir, const BitmapCase& c) {
+void check(const ScratchDir& dir, const BitmapCase& c) {
     SCOPED_TRACE(visible(c.text));
     const std::string name = dir.write("bitmap.txt", c.text);
     std::optional<Bitmap> bitmap;
@@ -64,7 +64,7 @@ void check(const TempDir& dir, const BitmapCase& c) {
 const Grid sample = {{0, 1, 2}, {7, 6, 5}};
 
 TEST(ReadBitmap, HeaderAndRowCount) {
-    const TempDir dir;
+    const ScratchDir dir;
     const BitmapCase cases[] = {
         accepted("3\n2\n012\n765\n", 3, 2, sample),
         accepted("3\n0x2\n012\n765\n", 3, 2, sample),
@@ -112,7 +112,7 @@ TEST(ReadBitmap, HeaderAndRowCount) {
 }
 
 TEST(ReadBitmap, RowLengthsThenPixels) {
-    const TempDir dir;
+    const ScratchDir dir;
     const BitmapCase cases[] = {
         refused("3\n2\n012\n34\n", rowMessage(2, 2, 3)),
         refused("3\n2\n0x2\n34\n", rowMessage(2, 2, 3)),
@@ -159,7 +159,7 @@ TEST(ReadBitmap, RowLengthsThenPixels) {
 // Rows longer than one conversion piece come back whole, and a bad pixel far along a
 // long row is reported at its own column.
 TEST(ReadBitmap, LongRows) {
-    const TempDir dir;
+    const ScratchDir dir;
     for (const std::size_t width : {65535u, 65536u, 65537u, 200003u}) {
         SCOPED_TRACE(width);
         Grid rows(3, std::vector<Cell>(width));
@@ -179,7 +179,7 @@ TEST(ReadBitmap, LongRows) {
 
 // The rows stay readable after the reader has returned, as often as they are walked.
 TEST(ReadBitmap, RowsCanBeWalkedAgain) {
-    const TempDir dir;
+    const ScratchDir dir;
     const Bitmap bitmap = readBitmap(dir.write("bitmap.txt", "3\n2\n012\n765\n"));
     EXPECT_EQ(bitmap.bitmap.collect(), sample);
     EXPECT_EQ(bitmap.bitmap.collect(), sample);
@@ -189,7 +189,7 @@ TEST(ReadBitmap, RowsCanBeWalkedAgain) {
 
 // The file that the text form writes reads back as the same bitmap.
 TEST(ReadBitmap, ReadsBackTheTextForm) {
-    const TempDir dir;
+    const ScratchDir dir;
     std::vector<Grid> grids = {{{3}}, sample, Grid(5, std::vector<Cell>(1, 7))};
     Grid mixed(23, std::vector<Cell>(37));
     for (std::size_t y = 0; y < mixed.size(); ++y)
@@ -202,7 +202,7 @@ TEST(ReadBitmap, ReadsBackTheTextForm) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         StringSink text;
         show(Bitmap{width, height, Rows::of(grid)}, text.sink());
-        check(dir, accepted(text.text(), width, height, grid));
+        check(dir, accepted(text.finishedText(), width, height, grid));
     }
 }
 

@@ -48,7 +48,7 @@ TEST(ReadBlobs, ReadsWholeMapsInFileOrder) {
         {"4294967306\n0x0A\n-1 2.25 0 7\n3 -0.5 12.50 0\n0.125 0100 07 3\n", 10, 10, three},
         {"2147483648\n-2147483648\n1.5 0.5 1 4\n", INT32_MIN, INT32_MIN, one},
     };
-    const TempDir dir;
+    const ScratchDir dir;
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(visible(c.text));
@@ -58,7 +58,7 @@ TEST(ReadBlobs, ReadsWholeMapsInFileOrder) {
 }
 
 TEST(ReadBlobs, ReportsTheFirstFaultOfAFile) {
-    const TempDir dir;
+    const ScratchDir dir;
     const std::string cases[][2] = {
         {"0\n2\n", "ERROR: The width of a blobs map cannot be zero (line 1)"},
         {"3\r\n0\r\n1 2 3\r\n", "ERROR: The height of a blobs map cannot be zero (line 2)"},

@@ -117,7 +117,7 @@ TEST(PrepareLines, ManyLinesAndLongRunsOfTrailingWhitespaceAreFast) {
 }
 
 TEST(ReadInputText, ReadsEveryByteUnchanged) {
-    const TempDir dir;
+    const ScratchDir dir;
     std::string bytes = "3\r\n2\r\n\x00\x01\x1A\x7F\x80\xA0\xFF\r\r\n"s;
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
     bytes += std::string(300000, '7');  // longer than one read
@@ -127,7 +127,7 @@ TEST(ReadInputText, ReadsEveryByteUnchanged) {
 }
 
 TEST(ReadInputText, AnInputThatCannotBeOpenedNamesItExactlyAsPassed) {
-    const TempDir dir;
+    const ScratchDir dir;
     dir.write("present.txt", "2\n1\n");
     const std::string names[] = {
         dir.path() + "/missing.txt",
@@ -150,7 +150,7 @@ TEST(ReadInputText, AnInputThatCannotBeOpenedNamesItExactlyAsPassed) {
 
 TEST(ReadInputText, AFileThatMayNotBeReadGivesTheOpenMessage) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser may read every file";
-    const TempDir dir;
+    const ScratchDir dir;
     const std::string name = dir.write("locked.txt", "2\n1\n");
     ASSERT_EQ(::chmod(name.c_str(), 0), 0);
     expectMessage(runErrorOf([&] { readBlobs(name); }), "ERROR: Cannot open blobs file \"" + name + "\"", {});

@@ -2,40 +2,21 @@
 // at its place, inside a black frame, on an otherwise white page.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "PageCheck.hpp"
-#include "RunProcess.hpp"
+#include "ProgramHarness.hpp"
+#include "ReferenceReaders.hpp"
+#include "RenderedPageCheck.hpp"
 
 namespace spot::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The bitmap text of a picture.
-std::string bitmapText(const Picture& picture) {
-    std::string text = std::to_string(picture.width) + "\n" + std::to_string(picture.height) + "\n";
-    for (const auto& row : picture.rows) text += row + "\n";
-    return text;
-}
 
 class RenderTest : public ::testing::Test {
 protected:
@@ -48,23 +29,13 @@ protected:
             GTEST_SKIP() << "Ghostscript (gs) is not on PATH: the pages are not rendered. "
                             "Install the ghostscript package to run these tests.";
         }
-        std::string pattern = (fs::temp_directory_path() / "spot-render-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "cannot make a temporary directory";
-        dir_ = pattern;
     }
 
-    void TearDown() override {
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(dir_, ignored);
-        }
-    }
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return dir_.file(name); }
 
     // Runs one of the programs as a user would; it must succeed silently.
-    static void runProgram(const std::string& program, const std::string& input, const std::string& output) {
-        const ProcessResult result = runProcess(program, {input, output});
+    static void runProgram(const Program& program, const std::string& input, const std::string& output) {
+        const ProcessResult result = runProcess(program.path, {input, output});
         ASSERT_EQ(result.status, 0) << program << " " << input << " " << output << ":\n" << result.err;
         ASSERT_EQ(result.err, "") << program;
         ASSERT_TRUE(fs::exists(output)) << program << " wrote no " << output;
@@ -73,13 +44,13 @@ protected:
     // The raster of a blobs map, as spotgrid writes it.
     Picture rasterOf(const std::string& blobsFile, const std::string& name) {
         const std::string bitmapFile = path(name + ".bitmap");
-        runProgram(SPOTGRID_PATH, blobsFile, bitmapFile);
+        runProgram(spotgrid(), blobsFile, bitmapFile);
         return pictureOfBitmapText(readFile(bitmapFile));
     }
 
     // Renders the page and expects it to show the picture.
     void expectShows(const std::string& psFile, const Picture& picture, Image* rendered = nullptr) {
-        const PageReport report = checkPage(gs_, psFile, picture, dir_, rendered);
+        const PageReport report = checkPage(gs_, psFile, picture, dir_.path(), rendered);
         EXPECT_TRUE(report.clean()) << psFile << ":\n" << report.summary();
     }
 
@@ -87,7 +58,7 @@ protected:
     void expectMapPageShowsItsRaster(const std::string& blobsFile, const std::string& name,
                                      Image* rendered = nullptr) {
         const std::string page = path(name + ".ps");
-        ASSERT_NO_FATAL_FAILURE(runProgram(SPOTPAGE_PATH, blobsFile, page));
+        ASSERT_NO_FATAL_FAILURE(runProgram(spotpage(), blobsFile, page));
         Picture picture;
         ASSERT_NO_FATAL_FAILURE(picture = rasterOf(blobsFile, name));
         expectShows(page, picture, rendered);
@@ -97,13 +68,13 @@ protected:
     std::string gridPage(const Picture& picture, const std::string& name) {
         const std::string bitmapFile = path(name + ".bitmap");
         const std::string page = path(name + ".ps");
-        writeFile(bitmapFile, bitmapText(picture));
-        runProgram(GRIDPAGE_PATH, bitmapFile, page);
+        writeFile(bitmapFile, referenceBitmapText(picture.width, picture.height, picture.rows));
+        runProgram(gridpage(), bitmapFile, page);
         return page;
     }
 
     std::string gs_;
-    std::string dir_;
+    ScratchDir dir_{"spot-render"};
 };
 
 // The centre pixel of the rendered image at a point of the page.
@@ -116,18 +87,15 @@ constexpr Image::Pixel black{0, 0, 0};
 constexpr Image::Pixel white{255, 255, 255};
 
 TEST_F(RenderTest, ShippedExamplesShowTheirRasterThroughBothPageWriters) {
-    std::vector<fs::path> examples;
-    for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR))
-        if (entry.path().extension() == ".blobs") examples.push_back(entry.path());
-    std::sort(examples.begin(), examples.end());
-    ASSERT_FALSE(examples.empty()) << "no .blobs files in " << EXAMPLES_DIR;
+    const std::vector<std::string> examples = exampleMaps();
+    ASSERT_FALSE(examples.empty()) << "no .blobs files in " << examplesDir();
     for (const auto& example : examples) {
-        SCOPED_TRACE(example.string());
-        const std::string name = example.stem().string();
-        ASSERT_NO_FATAL_FAILURE(expectMapPageShowsItsRaster(example.string(), name));
+        SCOPED_TRACE(example);
+        const std::string name = fs::path(example).stem().string();
+        ASSERT_NO_FATAL_FAILURE(expectMapPageShowsItsRaster(example, name));
         // The bitmap file spotgrid wrote, turned into a page by gridpage, shows the same.
         const std::string viaGrid = path(name + "-grid.ps");
-        ASSERT_NO_FATAL_FAILURE(runProgram(GRIDPAGE_PATH, path(name + ".bitmap"), viaGrid));
+        ASSERT_NO_FATAL_FAILURE(runProgram(gridpage(), path(name + ".bitmap"), viaGrid));
         expectShows(viaGrid, pictureOfBitmapText(readFile(path(name + ".bitmap"))));
     }
 }
@@ -163,7 +131,7 @@ TEST_F(RenderTest, EveryColourIndexPaintsItsOwnColour) {
     for (int c = 0; c < 8; ++c) map << c << ".5 1.5 0 " << c << "\n" << c << ".5 0.5 0 " << 7 - c << "\n";
     writeFile(path("colours.blobs"), map.str());
     const Picture picture{8, 2, {"01234567", "76543210"}};
-    ASSERT_NO_FATAL_FAILURE(runProgram(SPOTPAGE_PATH, path("colours.blobs"), path("colours.ps")));
+    ASSERT_NO_FATAL_FAILURE(runProgram(spotpage(), path("colours.blobs"), path("colours.ps")));
     expectShows(path("colours.ps"), picture);
     std::string page;
     ASSERT_NO_FATAL_FAILURE(page = gridPage(picture, "colours-grid"));
@@ -235,7 +203,7 @@ TEST_P(BrokenPageTest, IsReported) {
     text.replace(at, std::string(breakage.from).size(), breakage.to);
     writeFile(path("broken.ps"), text);
 
-    const PageReport report = checkPage(gs_, path("broken.ps"), patternPicture, dir_);
+    const PageReport report = checkPage(gs_, path("broken.ps"), patternPicture, dir_.path());
     EXPECT_FALSE(report.clean());
     if (breakage.checks & ghostscript) {
         EXPECT_FALSE(report.ghostscript.empty()) << report.summary();

@@ -6,13 +6,11 @@
 // output, and the output path left exactly as it was. Never a signal.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -20,10 +18,11 @@
 #include <variant>
 #include <vector>
 
+#include "ExpectedPage.hpp"
 #include "LiteralRaster.hpp"
-#include "PageCheck.hpp"
+#include "PrintableBytes.hpp"
+#include "ProgramHarness.hpp"
 #include "ReferenceReaders.hpp"
-#include "RunProcess.hpp"
 
 namespace spot::testing {
 namespace {
@@ -38,59 +37,6 @@ constexpr std::int64_t maxRows = 20000;
 constexpr long fileSizeLimit = 64L << 20;
 
 const std::string previousContent = "previous content of the output file\n";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-// The bytes of a text, printable, for failure messages.
-std::string escaped(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\\') {
-            shown += "\\\\";
-        } else if (code < 0x20 || code >= 0x7F) {
-            static constexpr char hex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += hex[code >> 4];
-            shown += hex[code & 15];
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-// A directory of its own for one test, removed afterwards.
-class Scratch {
-public:
-    explicit Scratch(const std::string& name)
-        : dir_(fs::temp_directory_path() / ("spot-mutation-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    fs::path operator/(const std::string& name) const { return dir_ / name; }
-
-private:
-    fs::path dir_;
-};
 
 class Random {
 public:
@@ -245,16 +191,6 @@ std::string generatedMap(Random& random) {
     return text;
 }
 
-std::vector<std::string> digitRows(const std::vector<std::vector<Cell>>& raster) {
-    std::vector<std::string> rows;
-    for (const auto& row : raster) {
-        std::string digits;
-        for (const Cell cell : row) digits += static_cast<char>('0' + cell);
-        rows.push_back(std::move(digits));
-    }
-    return rows;
-}
-
 // Whether a raster of this size is small enough to be written in a test.
 bool smallEnough(std::int32_t width, std::int32_t height) {
     const std::int64_t rows = std::max<std::int64_t>(height, 0);
@@ -267,32 +203,31 @@ struct Outcome {
     std::optional<std::string> output;  // the output path's content afterwards, if it exists
 };
 
-Outcome runOn(const std::string& program, const fs::path& input, const fs::path& output, bool outputExists) {
+Outcome runOn(const Program& program, const std::string& input, const std::string& output, bool outputExists) {
     fs::remove(output);
     if (outputExists) writeFile(output, previousContent);
     ProcessOptions options;
     options.fileSizeLimit = fileSizeLimit;
-    Outcome run{runProcess(program, {input.string(), output.string()}, options), std::nullopt};
+    Outcome run{runProcess(program.path, {input, output}, options), std::nullopt};
     if (fs::exists(output)) run.output = readFile(output);
     return run;
 }
 
 // A failed run: status 1, one record for the predicted fault, the output path untouched.
-void expectFault(const std::string& name, const Outcome& run, const ExpectedFault& fault, bool outputExists) {
+void expectFault(const Program& program, const Outcome& run, const ExpectedFault& fault, bool outputExists) {
     const ProcessResult& r = run.result;
     EXPECT_EQ(r.signal, 0);
     ASSERT_EQ(r.status, 1) << "expected the fault " << fault.message << fault.positionTail;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind(name + ": ", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(!r.err.empty() && r.err.back() == '\n') << r.err;
+    EXPECT_TRUE(r.err.starts_with(program.name + ": ")) << r.err;
+    EXPECT_TRUE(isOneLine(r.err)) << r.err;
     if (outputExists) {
         EXPECT_EQ(run.output, std::optional<std::string>(previousContent)) << "the output file was changed";
     } else {
         EXPECT_FALSE(run.output.has_value()) << "an output file was created";
     }
     if (fault.kind == ExpectedFault::undesigned) return;
-    const std::string lead = name + ": user error (";
+    const std::string lead = program.name + ": user error (";
     ASSERT_TRUE(r.err.size() >= lead.size() + 2 && r.err.rfind(lead, 0) == 0 &&
                 r.err.compare(r.err.size() - 2, 2, ")\n") == 0)
         << r.err;
@@ -324,7 +259,7 @@ struct Tally {
 
 std::vector<std::string> mapSeeds(Random& random) {
     std::vector<std::string> seeds;
-    for (const auto* example : {"worked.blobs", "rainbow.blobs"}) seeds.push_back(readFile(fs::path(EXAMPLES_DIR) / example));
+    for (const auto* example : {"/worked.blobs", "/rainbow.blobs"}) seeds.push_back(readFile(examplesDir() + example));
     for (int i = 0; i < 12; ++i) seeds.push_back(generatedMap(random));
     return seeds;
 }
@@ -332,10 +267,9 @@ std::vector<std::string> mapSeeds(Random& random) {
 // Runs a blobs map program on mutated maps; check receives each successful run's
 // output with the expected raster.
 template <class Check>
-void mapProgramKeepsTheContract(const std::string& program, const std::string& name, std::uint64_t seed, int runs,
-                                Check check) {
+void mapProgramKeepsTheContract(const Program& program, std::uint64_t seed, int runs, Check check) {
     Random random(seed);
-    const Scratch scratch(name);
+    const ScratchDir scratch("spot-mutation-" + program.name);
     const auto seeds = mapSeeds(random);
     Tally tally;
     for (int i = 0; i < runs; ++i) {
@@ -343,12 +277,12 @@ void mapProgramKeepsTheContract(const std::string& program, const std::string& n
         const auto expected = referenceBlobs(input);
         if (const auto* map = std::get_if<Blobs>(&expected); map != nullptr && !smallEnough(map->width, map->height))
             continue;
-        SCOPED_TRACE("run " + std::to_string(i) + ", input: \"" + escaped(input) + "\"");
-        writeFile(scratch / "input.blobs", input);
+        SCOPED_TRACE("run " + std::to_string(i) + ", input: " + visible(input, input.size()));
+        const std::string inputFile = scratch.write("input.blobs", input);
         const bool outputExists = random.chance(70);
-        const Outcome run = runOn(program, scratch / "input.blobs", scratch / "output", outputExists);
+        const Outcome run = runOn(program, inputFile, scratch.file("output"), outputExists);
         if (const auto* fault = std::get_if<ExpectedFault>(&expected)) {
-            expectFault(name, run, *fault, outputExists);
+            expectFault(program, run, *fault, outputExists);
             ++tally.failed;
         } else {
             const Blobs& map = std::get<Blobs>(expected);
@@ -362,35 +296,34 @@ void mapProgramKeepsTheContract(const std::string& program, const std::string& n
 }
 
 TEST(MutatedInputs, SpotgridKeepsTheRunContract) {
-    mapProgramKeepsTheContract(SPOTGRID_PATH, "spotgrid", 20240101, 160,
+    mapProgramKeepsTheContract(spotgrid(), 20240101, 160,
                                [](const std::string& output, const Blobs& map, const std::vector<std::string>& rows) {
                                    EXPECT_EQ(output, referenceBitmapText(map.width, map.height, rows));
                                });
 }
 
 TEST(MutatedInputs, SpotpageKeepsTheRunContract) {
-    mapProgramKeepsTheContract(SPOTPAGE_PATH, "spotpage", 20240202, 160,
+    mapProgramKeepsTheContract(spotpage(), 20240202, 160,
                                [](const std::string& output, const Blobs& map, const std::vector<std::string>& rows) {
-                                   EXPECT_EQ(pageProblem(output, map.width, map.height, rows), "");
+                                   EXPECT_EQ(pageTextProblem(output, map.width, map.height, rows), "");
                                });
 }
 
 // Bitmap files as spotgrid writes them, and a few written by hand with the liberties
 // the reader allows (whitespace, carriage returns, trailing blank lines, other forms).
-std::vector<std::string> bitmapSeeds(Random& random, const Scratch& scratch) {
+std::vector<std::string> bitmapSeeds(Random& random, const ScratchDir& scratch) {
     std::vector<std::string> seeds = {"3\n2\n012\n765\n", "\t3\r\n 0x2 \r\n012\r\n765\r\n \n\n", "007\n(1)\n0123456\n",
                                       "1\n1\n7"};
     int made = 0;
     for (int attempt = 0; attempt < 200 && made < 12; ++attempt) {
-        const std::string map = attempt < 2 ? readFile(fs::path(EXAMPLES_DIR) / (attempt == 0 ? "worked.blobs" : "rainbow.blobs"))
+        const std::string map = attempt < 2 ? readFile(examplesDir() + (attempt == 0 ? "/worked.blobs" : "/rainbow.blobs"))
                                             : generatedMap(random);
         const auto read = referenceBlobs(map);
         const auto* blobs = std::get_if<Blobs>(&read);
         if (blobs == nullptr || blobs->width <= 0 || blobs->height <= 0) continue;
-        writeFile(scratch / "seed.blobs", map);
-        const auto result = runProcess(SPOTGRID_PATH, {(scratch / "seed.blobs").string(), (scratch / "seed.bitmap").string()});
+        const auto result = runProcess(spotgrid().path, {scratch.write("seed.blobs", map), scratch.file("seed.bitmap")});
         EXPECT_EQ(result.status, 0) << result.err;
-        seeds.push_back(readFile(scratch / "seed.bitmap"));
+        seeds.push_back(readFile(scratch.file("seed.bitmap")));
         ++made;
     }
     return seeds;
@@ -398,24 +331,24 @@ std::vector<std::string> bitmapSeeds(Random& random, const Scratch& scratch) {
 
 TEST(MutatedInputs, GridpageKeepsTheRunContract) {
     Random random(20240303);
-    const Scratch scratch("gridpage");
+    const ScratchDir scratch("spot-mutation-gridpage");
     const auto seeds = bitmapSeeds(random, scratch);
     Tally tally;
     for (int i = 0; i < 200; ++i) {
         const std::string input = mutated(seeds[random.below(seeds.size())], random);
         const auto expected = referenceBitmap(input);
-        SCOPED_TRACE("run " + std::to_string(i) + ", input: \"" + escaped(input) + "\"");
-        writeFile(scratch / "input.bitmap", input);
+        SCOPED_TRACE("run " + std::to_string(i) + ", input: " + visible(input, input.size()));
+        const std::string inputFile = scratch.write("input.bitmap", input);
         const bool outputExists = random.chance(70);
-        const Outcome run = runOn(GRIDPAGE_PATH, scratch / "input.bitmap", scratch / "output.ps", outputExists);
+        const Outcome run = runOn(gridpage(), inputFile, scratch.file("output.ps"), outputExists);
         if (const auto* fault = std::get_if<ExpectedFault>(&expected)) {
-            expectFault("gridpage", run, *fault, outputExists);
+            expectFault(gridpage(), run, *fault, outputExists);
             ++tally.failed;
         } else {
             const auto& bitmap = std::get<ReferenceBitmap>(expected);
             expectSuccess(run);
             if (run.output) {
-                EXPECT_EQ(pageProblem(*run.output, bitmap.width, bitmap.height, bitmap.rows), "");
+                EXPECT_EQ(pageTextProblem(*run.output, bitmap.width, bitmap.height, bitmap.rows), "");
             }
             ++tally.succeeded;
         }

@@ -4,6 +4,7 @@
 // reference that the fast rasteriser is checked against, and the benchmark's baseline.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Blobs.hpp"
@@ -31,6 +32,17 @@ inline std::vector<Cell> literalRow(const Blobs& map, std::int64_t k) {
 inline std::vector<std::vector<Cell>> literalRaster(const Blobs& map) {
     std::vector<std::vector<Cell>> rows;
     for (std::int64_t k = 0; k < map.height; ++k) rows.push_back(literalRow(map, k));
+    return rows;
+}
+
+// The rows of a raster as digit characters, one per cell.
+inline std::vector<std::string> digitRows(const std::vector<std::vector<Cell>>& raster) {
+    std::vector<std::string> rows;
+    for (const auto& row : raster) {
+        std::string digits;
+        for (const Cell cell : row) digits += static_cast<char>('0' + cell);
+        rows.push_back(std::move(digits));
+    }
     return rows;
 }
 

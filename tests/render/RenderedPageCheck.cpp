@@ -1,4 +1,4 @@
-#include "PageCheck.hpp"
+#include "RenderedPageCheck.hpp"
 
 #include <unistd.h>
 
@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "ExpectedPage.hpp"
 #include "RunProcess.hpp"
+#include "ScratchDir.hpp"
 
 namespace spot::testing {
 
@@ -211,9 +211,8 @@ Picture pictureOfBitmapText(const std::string& text) {
 }
 
 std::string readPpm(const std::string& path, Image& image) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot open " + path;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!exists(path)) return "cannot open " + path;
+    const std::string data = readFile(path);
     // The header: magic, width, height and maximum value, separated by whitespace and
     // comments, then one whitespace character before the samples.
     std::size_t at = 0;
@@ -264,9 +263,7 @@ std::string findOnPath(const std::string& name) {
 }
 
 void checkImage(const Image& image, const Picture& picture, PageReport& report) {
-    const double a = 400.0 / picture.width;
-    const double b = 650.0 / picture.height;
-    const double size = a <= b ? a : b;
+    const double size = expectedCellSize(picture.width, picture.height);
     const double right = columnOf(left + picture.width * size);
     const double bottom = rowOf(top - picture.height * size);
     checkCells(image, picture, size, report);

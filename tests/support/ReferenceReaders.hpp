@@ -86,6 +86,18 @@ struct ExpectedFault {
 
 inline ExpectedFault designedFault(std::string message) { return {ExpectedFault::designed, std::move(message), {}}; }
 
+// What is wrong with a reader's refusal of an input with this message, when the plain
+// reading gave expected; empty when it is the refusal expected. kind names the input.
+template <class Content>
+std::string refusalProblem(const std::variant<Content, ExpectedFault>& expected, const std::string& message,
+                           std::string_view kind) {
+    if (!message.starts_with("ERROR: ")) return "a message without the ERROR: lead: " + message;
+    const auto* fault = std::get_if<ExpectedFault>(&expected);
+    if (fault == nullptr) return "rejected a valid " + std::string(kind) + " with " + message;
+    if (!fault->matches(message)) return "wrong message: " + message + " expected: " + fault->message;
+    return {};
+}
+
 // Digits only, taken modulo 2^32.
 inline bool referenceWidth(std::string_view line, std::uint32_t& value) {
     if (line.empty()) return false;
