@@ -79,7 +79,7 @@ void BM_PageRender(benchmark::State& state) {
     static const spot::Blobs map = randomMap(1000, 5, 100, 400, 4);
     for (auto _ : state) {
         CountingSink out;
-        spot::pageRender(false, spot::spotRaster(map), out.sink);
+        spot::pageRender(/*outline=*/false, spot::spotRaster(map), out.sink);
         out.sink.finish();
         benchmark::DoNotOptimize(out.bytes);
         state.SetBytesProcessed(state.bytes_processed() + static_cast<std::int64_t>(out.bytes));

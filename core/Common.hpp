@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,13 +23,5 @@ inline std::string concat(std::initializer_list<std::string_view> pieces) {
 // Asks the system to back a large buffer with huge pages where it offers them: a big
 // input or disc table then costs a few dozen page faults and TLB entries, not thousands.
 void preferHugePages(const void* data, std::size_t bytes);
-
-// The fault that every designed check raises. Its message begins with "ERROR: " and may
-// contain line feeds; the run frame turns it into the one record of a failed run.
-class RunError : public std::runtime_error {
-public:
-    explicit RunError(const std::string& message) : std::runtime_error(message) {}
-    const char* message() const noexcept { return what(); }
-};
 
 }  // namespace spot

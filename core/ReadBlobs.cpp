@@ -7,6 +7,7 @@
 
 #include "Common.hpp"
 #include "NumberText.hpp"
+#include "RunError.hpp"
 
 namespace spot {
 

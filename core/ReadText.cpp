@@ -10,6 +10,7 @@
 
 #include "Common.hpp"
 #include "FileFailure.hpp"
+#include "RunError.hpp"
 
 namespace spot {
 

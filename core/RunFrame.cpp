@@ -16,6 +16,7 @@
 
 #include "Common.hpp"
 #include "FileFailure.hpp"
+#include "RunError.hpp"
 
 namespace spot {
 

@@ -2,7 +2,6 @@
 # project (fuzz/CMakeLists.txt).
 set(SPOT_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Bitmap.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Blobs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ByteSink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileFailure.cpp

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ByteSink.hpp"
-#include "Common.hpp"
 #include "ExpectedPage.hpp"
 #include "PageRender.hpp"
 #include "ReadBitmap.hpp"
 #include "ReferenceReaders.hpp"
+#include "RunError.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         spot::show(bitmap, showSink.sink());
         shown = showSink.finishedText();
         spot::StringSink pageSink;
-        spot::pageRender(false, bitmap, pageSink.sink());
+        spot::pageRender(/*outline=*/false, bitmap, pageSink.sink());
         page = pageSink.finishedText();
     } catch (const spot::RunError& fault) {
         const std::string problem = spot::testing::refusalProblem(expected, fault.message(), "bitmap");

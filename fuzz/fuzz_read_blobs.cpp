@@ -11,10 +11,10 @@
 #include <string>
 #include <variant>
 
-#include "Common.hpp"
 #include "PlainRaster.hpp"
 #include "ReadBlobs.hpp"
 #include "ReferenceReaders.hpp"
+#include "RunError.hpp"
 #include "SpotRaster.hpp"
 
 namespace {

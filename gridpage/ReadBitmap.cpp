@@ -8,6 +8,7 @@
 #include "Common.hpp"
 #include "NumberText.hpp"
 #include "ReadText.hpp"
+#include "RunError.hpp"
 
 namespace spot {
 

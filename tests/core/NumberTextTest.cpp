@@ -29,7 +29,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Line 22 of the page of a bitmap without rows.
 std::string sizeLineOf(std::int32_t width, std::int32_t height) {
     StringSink out;
-    pageRender(false, Bitmap{width, height, Rows::of({})}, out.sink());
+    pageRender(/*outline=*/false, Bitmap{width, height, Rows::of({})}, out.sink());
     const std::string& text = out.finishedText();
     std::size_t start = 0;
     for (int line = 1; line < 22; ++line) start = text.find('\n', start) + 1;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "Common.hpp"
 #include "PrintableBytes.hpp"
+#include "RunError.hpp"
 #include "ScratchDir.hpp"
 
 namespace spot::testing {
