@@ -102,8 +102,9 @@ private:
     // is; the request is only ever a help.
     void setRoomAside(std::uintmax_t end) {
 #ifdef FALLOC_FL_KEEP_SIZE
+        if (!canSetAside_ || end <= setAside_) return;
         const std::uintmax_t target = roomToSetAside(end, sizeLimit_);
-        if (!canSetAside_ || target <= setAside_) return;
+        if (target <= setAside_) return;
         if (target > static_cast<std::uintmax_t>(std::numeric_limits<off_t>::max())) return;
         roomAsked_ = true;  // even a refusal may have set some aside
         if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(setAside_),
