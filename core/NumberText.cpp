@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace spot {
@@ -127,6 +128,16 @@ int decimalExponent(double value, const Interval& v) {
     return e;
 }
 
+// The decimal exponent E of the smallest positive double, 4.9e-324: p below is at most
+// maxDigits - E.
+constexpr int smallestDecimalExponent = -323;
+// The estimate relies on 10^p being finite in long double for every such p (an infinite
+// one would leave the corrections 10^19 steps away), and on a 64-bit significand, which
+// keeps it within one of the answer (below 2^60), so each correction takes a step at
+// most. The x87 extended format has both.
+static_assert(std::numeric_limits<long double>::max_exponent10 >= maxDigits - smallestDecimalExponent);
+static_assert(std::numeric_limits<long double>::digits >= 64);
+
 // floor(value x 10^p), known to fit in 64 bits.
 std::uint64_t scaledFloor(double value, const Interval& v, int p) {
     const long double estimate = std::floor(static_cast<long double>(value) * std::pow(10.0L, p));
@@ -138,6 +149,8 @@ std::uint64_t scaledFloor(double value, const Interval& v, int p) {
 
 }  // namespace
 
+// Not std::to_chars: its shortest form may be an end of the rounding interval and it breaks
+// exact ties to even, where these digits lie strictly inside and a tie goes to the larger.
 ShortestDigits shortestDigits(double value) {
     const Interval v = intervalOf(value);
     const int e = decimalExponent(value, v);

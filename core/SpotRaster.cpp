@@ -24,6 +24,21 @@
 // covered columns form one run around the column nearest the centre, and the rows a disc
 // reaches form one run too. A square-root estimate finds the ends of a run quickly; the
 // exact test, probed outward or inward from it, decides them.
+//
+// The steps, marked where they happen below:
+//   1. Plan: from the last disc in file order back, each disc that covers a cell centre
+//      with the rows and the widest columns it reaches, stopping at a disc that covers
+//      every cell, since it hides all before it.
+//   2. Admission order: the planned discs sorted by their top row, file order among equal
+//      ones, so that the rows, read from the top, meet them in turn.
+//   3. Per band of rows: admit the discs whose top row the band reaches; retire a disc
+//      whose rows lie all above the band when a walk over the discs meets it.
+//   4. Paint the band, one of two ways: with few discs, each disc's runs over the
+//      background in file order, later over earlier; otherwise from the last disc back,
+//      the cells still open kept as bits, so that each cell is written once and a band
+//      whose rows are full ends the walk.
+//   5. Background: cells no disc reached take colour 7, laid under the runs in file order,
+//      or filled into the cells left open after the last-first walk.
 
 namespace spot {
 
@@ -31,8 +46,15 @@ namespace {
 
 constexpr Cell background = 7;
 // Columns computed at once; a wider row arrives in several pieces.
+// Chosen, not measured: it bounds a row's canvas to 64 Ki cells, so that a band's canvases
+// stay near 1 MiB however wide the canvas.
 constexpr std::int64_t windowCells = std::int64_t{1} << 16;
-// Rows with at most this many discs are painted in file order.
+// Rows no wider than one window are computed in bands of this many rows: one walk over
+// the active discs serves every row of the band, and each disc is read once for all.
+// Measured: bands of 16 took a 2000 x 2000 map of 100,000 discs from 26 ms to 20 ms.
+constexpr std::int64_t bandRows = 16;
+// Bands with at most this many active discs are painted in file order.
+// Measured: file order halved the time of a 10000 x 10000 map of 5 discs.
 constexpr std::size_t fewDiscs = 8;
 
 double centre(std::int64_t index) { return i2f(static_cast<std::int32_t>(index)) - 0.5; }
@@ -110,7 +132,8 @@ struct Run {
 struct Disc {
     double x;
     double y;
-    double rr;  // radius x radius, as the coverage test squares it
+    // radius x radius, as the coverage test squares it
+    double rr;
     std::int32_t lowRow;
     std::int32_t highRow;
     std::int32_t nearColumn;
@@ -152,11 +175,12 @@ std::optional<Disc> discOf(const Blob& blob, std::int64_t width, std::int64_t he
     return disc;
 }
 
+// A quick first check for coversAll: a disc that covers every cell reaches every row.
+bool reachesAllRows(const Disc& disc, std::int64_t height) { return disc.lowRow == 1 && disc.highRow == height; }
+
 // Whether the disc covers every cell. Covering the four corner centres is enough: the
 // covered rows form one run, and in each row the covered columns do, over the whole row
 // wherever they do in the top and the bottom row.
-bool reachesAllRows(const Disc& disc, std::int64_t height) { return disc.lowRow == 1 && disc.highRow == height; }
-
 bool coversAll(const Blob& blob, std::int64_t width, std::int64_t height) {
     const double left = centre(1);
     const double right = centre(width);
@@ -194,7 +218,8 @@ std::shared_ptr<const RasterPlan> planOf(const Blobs& map) {
     if (width <= 0 || height <= 0) return plan;
     plan->discs.reserve(map.blobs.size());
     preferHugePages(plan->discs.data(), map.blobs.size() * sizeof(Disc));
-    // From the last disc backwards: one that covers every cell hides all before it.
+    // Step 1: plan from the last disc backwards; one that covers every cell hides all
+    // before it.
     for (auto blob = map.blobs.rbegin(); blob != map.blobs.rend(); ++blob) {
         const auto disc = discOf(*blob, width, height);
         if (!disc) continue;
@@ -202,6 +227,7 @@ std::shared_ptr<const RasterPlan> planOf(const Blobs& map) {
         if (reachesAllRows(*disc, height) && coversAll(*blob, width, height)) break;
     }
     std::reverse(plan->discs.begin(), plan->discs.end());
+    // Step 2: the admission order, by rows above the top row, file order among equals.
     plan->admission.reserve(plan->discs.size());
     for (std::uint32_t i = 0; i < plan->discs.size(); ++i)
         plan->admission.push_back(static_cast<std::uint64_t>(height - plan->discs[i].highRow) << 32 | i);
@@ -276,13 +302,17 @@ public:
         return {cells_.data(), size_};
     }
 
+    // Paints the open cells of [first, last] and closes them.
     void paint(std::size_t first, std::size_t last, Cell colour) {
         if (!linked_) link();
         const std::size_t lastWord = last / 64;
+        // Words below this bound end at or before last: a stretch of open words filled at
+        // once stops there, since the word holding last may be open past it.
+        const std::size_t wholeWordsEnd = (last + 1) / 64;
         for (std::size_t w = openWord(first / 64); w <= lastWord; w = openWord(w + 1)) {
             const std::uint64_t mask = wordMask(w, first, last);
             if ((open_[w] & mask) == ~std::uint64_t{0}) {
-                w = fillOpenWords(w, lastWord - (last % 64 == 63 ? 0 : 1), colour);
+                w = fillOpenWords(w, wholeWordsEnd, colour);
                 continue;
             }
             fill(w, open_[w] & mask, colour);
@@ -300,13 +330,15 @@ public:
         return false;
     }
 
-    // The finished window: cells no disc reached take the background.
+    // The finished window: cells no disc reached take the background. A partial last
+    // word is never filled whole: link() leaves its bits past the window's end closed, so
+    // it never reads as wholly open.
     std::span<const Cell> finish() {
         if (!linked_) {
             std::fill_n(cells_.begin(), size_, background);
         } else {
             for (std::size_t w = 0; w < words(size_); ++w) {
-                if (open_[w] == ~std::uint64_t{0}) w = fillOpenWords(w, words(size_) - 1, background);
+                if (open_[w] == ~std::uint64_t{0}) w = fillOpenWords(w, words(size_), background);
                 else fill(w, open_[w], background);
             }
         }
@@ -316,6 +348,7 @@ public:
 private:
     static std::size_t words(std::size_t cells) { return (cells + 63) / 64; }
 
+    // Opens every cell of the window; the bits past its end stay closed.
     void link() {
         const std::size_t count = words(size_);
         std::fill_n(open_.begin(), count, ~std::uint64_t{0});
@@ -325,19 +358,19 @@ private:
         linked_ = true;
     }
 
-    // Fills the stretch of wholly open words from w (open itself) up to at most limit,
-    // at once, closes them, and returns the last word of the stretch.
-    std::size_t fillOpenWords(std::size_t w, std::size_t limit, Cell colour) {
-        std::size_t end = w;
-        while (end < limit && open_[end + 1] == ~std::uint64_t{0}) ++end;
+    // Fills at once the wholly open words from w (one itself, below end) up to the first
+    // that is not, or to end, closes them, and returns the last word filled.
+    std::size_t fillOpenWords(std::size_t w, std::size_t end, Cell colour) {
+        std::size_t last = w;
+        while (last + 1 < end && open_[last + 1] == ~std::uint64_t{0}) ++last;
         std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(w * 64),
-                  cells_.begin() + static_cast<std::ptrdiff_t>((end + 1) * 64), colour);
-        for (std::size_t k = w; k <= end; ++k) {
+                  cells_.begin() + static_cast<std::ptrdiff_t>((last + 1) * 64), colour);
+        for (std::size_t k = w; k <= last; ++k) {
             open_[k] = 0;
-            nextWord_[k] = static_cast<std::uint32_t>(end + 1);
+            nextWord_[k] = static_cast<std::uint32_t>(last + 1);
         }
-        openCells_ -= (end + 1 - w) * 64;
-        return end;
+        openCells_ -= (last + 1 - w) * 64;
+        return last;
     }
 
     // Writes the colour into the cells of word w that the mask selects, and closes them.
@@ -381,10 +414,6 @@ private:
     bool linked_ = false;
 };
 
-// Rows no wider than one window are computed in bands of this many rows: one walk over
-// the active discs serves every row of the band, and each disc is read once for all.
-constexpr std::int64_t bandRows = 16;
-
 class RasterCursor final : public RowCursor {
 public:
     RasterCursor(std::shared_ptr<const RasterPlan> plan, std::int32_t width, std::int32_t height)
@@ -404,7 +433,8 @@ public:
         }
         const std::int64_t first = nextColumn_;
         const std::int64_t last = std::min(width_, first + windowCells - 1);
-        // A wider row is a band of one row, computed window by window.
+        // A new band once the row leaves the last one; a wider row is a band of one row,
+        // painted anew for each window.
         if (first != 1 || row_ < bandLow_) paintBand(first, last);
         const RowPiece piece{painted_[static_cast<std::size_t>(bandTop_ - row_)], last == width_};
         nextColumn_ = piece.endsRow ? 1 : last + 1;
@@ -418,12 +448,16 @@ private:
         const auto rows = static_cast<std::size_t>(canvases_.size() == 1 ? 1 : std::min(bandRows, row_));
         bandTop_ = row_;
         bandLow_ = row_ - static_cast<std::int64_t>(rows) + 1;
+        // Step 3: admit the discs whose top row the band reaches; the walks that paint
+        // retire those it has left behind.
         admitDiscsReaching(bandLow_);
         for (std::size_t k = 0; k < rows; ++k) canvases_[k].begin(static_cast<std::size_t>(last - first + 1));
+        // Step 4: paint, in file order when few discs are active, else from the last back.
         if (active_.size() <= fewDiscs) {
             paintInFileOrder(first, last, rows);
         } else {
             paintLastFirst(first, last, rows);
+            // Step 5: the cells left open take the background.
             for (std::size_t k = 0; k < rows; ++k) painted_[k] = canvases_[k].finish();
         }
     }
@@ -442,15 +476,17 @@ private:
     std::int64_t topReached(const Disc& disc) const { return std::min<std::int64_t>(disc.highRow, bandTop_); }
     std::int64_t bottomReached(const Disc& disc) const { return std::max<std::int64_t>(disc.lowRow, bandLow_); }
 
-    // Each disc's runs over the background in file order, later over earlier: with few
-    // discs on the band, cheaper than keeping track of the cells still open.
+    // Step 4 with few discs: each disc's runs over the background in file order, later
+    // over earlier; cheaper then than keeping track of the cells still open.
     void paintInFileOrder(std::int64_t first, std::int64_t last, std::size_t rows) {
         std::array<std::span<Cell>, bandRows> cells;
+        // Step 5 for this way: the background first, for the runs to paint over.
         for (std::size_t k = 0; k < rows; ++k) cells[k] = canvases_[k].blank();
         const auto& discs = plan_->discs;
         for (std::int64_t i = active_.atOrAbove(0); i >= 0; i = active_.atOrAbove(i + 1)) {
             const auto index = static_cast<std::uint32_t>(i);
             const Disc& disc = discs[index];
+            // Step 3: retire a disc the band has left behind.
             if (behind(disc)) {
                 active_.erase(index);
                 continue;
@@ -467,14 +503,15 @@ private:
         for (std::size_t k = 0; k < rows; ++k) painted_[k] = cells[k];
     }
 
-    // From the last disc in file order backwards, each cell painted once, by the first disc
-    // to reach it, until every row of the band is full.
+    // Step 4 with more discs: from the last disc in file order backwards, each cell painted
+    // once, by the first disc to reach it, until every row of the band is full.
     void paintLastFirst(std::int64_t first, std::int64_t last, std::size_t rows) {
         const auto& discs = plan_->discs;
         std::size_t openRows = rows;
         for (std::int64_t i = active_.highest(); i >= 0 && openRows > 0; i = active_.atOrBelow(i - 1)) {
             const auto index = static_cast<std::uint32_t>(i);
             const Disc& disc = discs[index];
+            // Step 3: retire a disc the band has left behind.
             if (behind(disc)) {
                 active_.erase(index);
                 continue;
@@ -500,7 +537,8 @@ private:
 
     std::shared_ptr<const RasterPlan> plan_;
     std::int64_t width_;
-    std::int64_t row_;  // row number from the bottom: the first row read is the top one
+    // The row number from the bottom: the first row read is the top one.
+    std::int64_t row_;
     std::int64_t height_;
     std::int64_t nextColumn_ = 1;
     // The rows of the band computed last, from bandTop_ down to bandLow_.
