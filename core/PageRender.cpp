@@ -42,16 +42,28 @@ double cellSize(std::int32_t width, std::int32_t height) {
     return a <= b ? a : b;
 }
 
+// The bits where the eight cells from the offset differ from the pattern.
+std::uint64_t differing(std::span<const Cell> piece, std::size_t offset, std::uint64_t pattern) {
+    std::uint64_t word;
+    std::memcpy(&word, piece.data() + offset, 8);
+    return word ^ pattern;
+}
+
 // How many cells from the start of a non-empty piece hold the same value as the first.
 std::size_t equalRun(std::span<const Cell> piece) {
     const Cell first = piece.front();
     const std::uint64_t pattern = 0x0101010101010101u * first;
     std::size_t n = 1;
-    // Eight cells at a time: the first differing byte ends the run.
+    // Thirty-two cells a step while all match: runs are long on most pages, and a step of
+    // eight was bound by the loop itself, its speed changing with where its code lands.
+    for (; n + 32 <= piece.size(); n += 32) {
+        if ((differing(piece, n, pattern) | differing(piece, n + 8, pattern) | differing(piece, n + 16, pattern) |
+             differing(piece, n + 24, pattern)) != 0)
+            break;
+    }
+    // Then eight at a time: the first differing byte ends the run.
     for (; n + 8 <= piece.size(); n += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, piece.data() + n, 8);
-        if (const std::uint64_t differs = word ^ pattern; differs != 0) {
+        if (const std::uint64_t differs = differing(piece, n, pattern); differs != 0) {
             const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs) : std::countl_zero(differs);
             return n + static_cast<std::size_t>(bit / 8);
         }
