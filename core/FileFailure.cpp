@@ -1,9 +1,6 @@
 #include "FileFailure.hpp"
 
 #include <cerrno>
-#include <cstring>
-
-#include "Common.hpp"
 
 namespace spot {
 
@@ -30,8 +27,6 @@ std::string_view kindOf(int error) {
 
 }  // namespace
 
-std::string FileFailure::record() const {
-    return concat({path, ": ", step, ": ", kindOf(error), " (", std::strerror(error), ")"});
-}
+std::string_view FileFailure::kind() const { return kindOf(error); }
 
 }  // namespace spot

@@ -10,8 +10,9 @@ namespace spot {
 class FileFailure {
 public:
     FileFailure(std::string path, std::string_view step, int error) : path(std::move(path)), step(step), error(error) {}
-    // "<path>: <step>: <kind> (<system's description>)"
-    std::string record() const;
+    // What went wrong, in a few words: "the device is full", "permission denied", ...
+    // The record is "<path>: <step>: <kind> (<system's description>)".
+    std::string_view kind() const;
 
     std::string path;
     std::string_view step;

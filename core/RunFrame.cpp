@@ -30,8 +30,9 @@ namespace {
 
 // Writes one record, its pieces gathered into one write where the stream takes it whole,
 // allocating nothing: the record of running out of memory must still get out.
-void writeRecord(std::initializer_list<std::string_view> pieces) {
-    std::array<iovec, 8> parts{};
+template <std::size_t pieceCount>
+void writeRecord(const std::string_view (&pieces)[pieceCount]) {
+    std::array<iovec, pieceCount> parts{};
     std::size_t count = 0;
     for (const std::string_view piece : pieces)
         parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
@@ -161,7 +162,8 @@ int runProgram(int argc, char** argv, std::string_view ownName, std::string_view
     } catch (const RunError& fault) {
         writeRecord({name, ": user error (", fault.message(), ")\n"});
     } catch (const FileFailure& failure) {
-        writeRecord({name, ": ", failure.record(), "\n"});
+        writeRecord({name, ": ", failure.path, ": ", failure.step, ": ", failure.kind(), " (",
+                     std::strerror(failure.error), ")\n"});
     } catch (const std::bad_alloc&) {
         writeRecord({name, ": out of memory\n"});
     } catch (const std::exception& fault) {
